@@ -11,6 +11,16 @@ using namespace Steinberg::Vst;
 
 namespace {
 
+// The SDK's list parameter with its entry list reserved up front: its appendString leaks the
+// entry's copy when the list itself cannot grow.
+class EntryListParameter : public StringListParameter {
+public:
+    EntryListParameter(const TChar* title, ParamID id, int32_t flags, int32_t entries)
+        : StringListParameter(title, id, nullptr, flags) {
+        strings.reserve(static_cast<size_t>(entries));
+    }
+};
+
 const char* unitOrNull(const ParameterSpec& p) { return p.unit && *p.unit ? p.unit : nullptr; }
 
 Parameter* makeParameter(const ParameterSpec& p) {
@@ -26,12 +36,17 @@ Parameter* makeParameter(const ParameterSpec& p) {
     }
     case ParamKind::LogRange: return new LogCutoffParameter();
     case ParamKind::List: {
-        auto* list = new StringListParameter(title.c_str(), p.id, nullptr, p.flags);
-        for (int32_t e = 0; e < p.entryCount; ++e) {
-            const std::u16string entry = toUtf16(p.entries[e]);
-            String128 text{};
-            for (size_t c = 0; c < entry.size() && c < 127; ++c) text[c] = entry[c];
-            list->appendString(text);
+        auto* list = new EntryListParameter(title.c_str(), p.id, p.flags, p.entryCount);
+        try {
+            for (int32_t e = 0; e < p.entryCount; ++e) {
+                const std::u16string entry = toUtf16(p.entries[e]);
+                String128 text{};
+                for (size_t c = 0; c < entry.size() && c < 127; ++c) text[c] = entry[c];
+                list->appendString(text);
+            }
+        } catch (...) {
+            list->release();
+            throw;
         }
         return list;
     }
@@ -46,6 +61,17 @@ Parameter* makeParameter(const ParameterSpec& p) {
     return nullptr;
 }
 
+// Hands a new parameter (one reference) to the container. With the container's list reserved
+// beforehand, only its id map can fail, and that happens before it takes the reference.
+void addOwned(ParameterContainer& parameters, Parameter* p) {
+    try {
+        parameters.addParameter(p);
+    } catch (...) {
+        p->release();
+        throw;
+    }
+}
+
 } // namespace
 
 void addLfoShapeGroup(ParameterContainer& parameters, const char* title, ParamID shapeId, ParamID phaseId,
@@ -53,11 +79,12 @@ void addLfoShapeGroup(ParameterContainer& parameters, const char* title, ParamID
     for (ParamID id : {shapeId, phaseId, retrigId, smoothId}) {
         ParameterSpec spec = *findParameter(id);
         spec.title = title;
-        parameters.addParameter(makeParameter(spec));
+        addOwned(parameters, makeParameter(spec));
     }
 }
 
 void registerParameters(ParameterContainer& parameters) {
+    parameters.init(static_cast<Steinberg::int32>(std::size(kParameterTable)));
     for (size_t i = 0; i < std::size(kParameterTable); ++i) {
         const ParameterSpec& p = kParameterTable[i];
         if ((p.id == kLfo1Shape || p.id == kLfo2Shape) && i + 3 < std::size(kParameterTable)) {
@@ -66,7 +93,7 @@ void registerParameters(ParameterContainer& parameters) {
             i += 3;
             continue;
         }
-        parameters.addParameter(makeParameter(p));
+        addOwned(parameters, makeParameter(p));
     }
 }
 

@@ -29,7 +29,6 @@ constexpr double kTempoKnobSpanBpm = 285.0; // 15 BPM at 0, 300 BPM at 1
 
 // Non-finite values from the audio side count as silence.
 float finiteOrZero(float x) { return std::isfinite(x) ? x : 0.0f; }
-double finiteOrZero(double x) { return std::isfinite(x) ? x : 0.0; }
 
 void redrawIfShown(CView* view) {
     if (view && view->isVisible() && view->getAlphaValue() > 0.0f) {
@@ -114,8 +113,10 @@ void PresetAwareEditor::applyVisualizationSnapshot(const float* samples, uint64_
     }
     if (outputWaveform) pushWaveform(*outputWaveform, samples, count, triggerCount);
 
-    tempo = finiteOrZero(tempo);
-    if (tempoDisplay && std::fabs(tempoDisplay->tempo - tempo) > kTempoRedrawStep) {
+    // A tempo that is no number says nothing about the host's: the last one shown stays, and so
+    // does the knob.
+    const bool tempoKnown = std::isfinite(tempo);
+    if (tempoDisplay && tempoKnown && std::fabs(tempoDisplay->tempo - tempo) > kTempoRedrawStep) {
         tempoDisplay->tempo = tempo;
         tempoDisplay->invalid();
     }
@@ -125,7 +126,7 @@ void PresetAwareEditor::applyVisualizationSnapshot(const float* samples, uint64_
         tempoModeSelector->invalid();
     }
     // Following the host's tempo, the knob shows it; a knob the user is dragging is left alone.
-    if (tempoRateKnob && !manual && !tempoRateKnob->isEditing()) {
+    if (tempoRateKnob && tempoKnown && !manual && !tempoRateKnob->isEditing()) {
         const double v = std::clamp(tempo / kTempoKnobSpanBpm - kTempoKnobMinBpm / kTempoKnobSpanBpm, 0.0, 1.0);
         tempoRateKnob->setValueNormalized(static_cast<float>(v));
         tempoRateKnob->invalid();

@@ -102,17 +102,43 @@ TEST_F(VisualizationPolling, EachEditorShowsItsOwnControllersSound) {
 TEST_F(VisualizationPolling, NonFiniteValuesCountAsSilence) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
+    const double shownTempo = editor->tempoDisplay->tempo;
     ASSERT_TRUE(record().publish(nan, inf, nan, 0.0f, 2, std::vector<float>{nan, 0.5f, -inf}.data(), 3));
     tick();
     EXPECT_EQ(editor->outputMeter->peakLeft, 0.0f);
     EXPECT_EQ(editor->outputMeter->peakRight, 0.0f);
-    EXPECT_EQ(editor->tempoDisplay->tempo, 0.0);
+    EXPECT_EQ(editor->tempoDisplay->tempo, shownTempo); // no tempo is not a tempo of 0 (below)
     for (uint64_t i = 0; i < wave().sampleCount; ++i) EXPECT_TRUE(std::isfinite(wave().ring[i])) << i;
     EXPECT_FLOAT_EQ(wave().lastBlockPeak, 0.5f);
     // Peaks above full scale are clamped.
     publish(3.0f, {0.1f});
     tick();
     EXPECT_EQ(editor->outputMeter->peakLeft, 1.0f);
+}
+
+TEST_F(VisualizationPolling, ANonFiniteTempoKeepsTheLastShownTempoAndTheKnob) {
+    const float cases[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity()};
+    for (float tempo : cases) {
+        SCOPED_TRACE(tempo);
+        publish(0.1f, {0.1f}, 1, 97.0f);
+        tick();
+        ASSERT_DOUBLE_EQ(editor->tempoDisplay->tempo, 97.0);
+        const float knob = editor->tempoRateKnob->getValueNormalized();
+        ASSERT_FLOAT_EQ(knob, static_cast<float>((97.0 - 15.0) / 285.0));
+
+        publish(0.4f, {0.2f}, 2, tempo);
+        tick();
+        EXPECT_FLOAT_EQ(editor->outputMeter->peakLeft, 0.4f); // the rest of the snapshot is shown
+        EXPECT_DOUBLE_EQ(editor->tempoDisplay->tempo, 97.0);
+        EXPECT_EQ(editor->tempoRateKnob->getValueNormalized(), knob);
+
+        // The next real tempo is shown again.
+        publish(0.1f, {0.1f}, 3, 150.0f);
+        tick();
+        EXPECT_DOUBLE_EQ(editor->tempoDisplay->tempo, 150.0);
+        EXPECT_FLOAT_EQ(editor->tempoRateKnob->getValueNormalized(), static_cast<float>((150.0 - 15.0) / 285.0));
+    }
 }
 
 TEST_F(VisualizationPolling, EverySnapshotAddsSixteenPeakPointsOfItsSlices) {

@@ -70,12 +70,15 @@ void PresetAwareEditor::loadUserPreset(int32_t index) {
         return;
     }
     // A file sets sound parameters only: not the editor's actions, nor the tempo source.
+    std::vector<PresetFileEntry> values;
     for (const PresetFileEntry& e : parsePresetFileText(text)) {
         if (isPresetSkipId(e.id) || !controller->getParameterObject(e.id) || !std::isfinite(e.value)) continue;
         double value = std::clamp(e.value, 0.0, 1.0);
         if (e.id == kWaveLayerWaveform) value = migrateWaveLayerWaveformValue(value);
-        editParameter(e.id, value);
+        values.push_back({e.id, value});
     }
+    // One edit per parameter, whatever a file repeats: the host records the sound, not the file.
+    for (const PresetFileEntry& e : lastValuePerId(values)) editParameter(e.id, e.value);
 }
 
 void PresetAwareEditor::applyFactoryPreset(int32_t index) {

@@ -3,10 +3,12 @@
 #include "UserDataFolder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
+#include <unordered_map>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -57,6 +59,25 @@ bool entryExists(const std::string& path) {
 bool isRegularFile(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A new hidden file in the folder, without the extension so that it is never listed while it is
+// written. Created with mode 0666: the umask (and a default ACL) decide its permissions, as for any
+// file the user's programs make. The name only has to be new; O_EXCL makes sure it is.
+int createTemporaryFile(const std::string& folder, std::string& path) {
+    static std::atomic<uint32_t> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const uint64_t noise = static_cast<uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15ull ^
+                               (static_cast<uint64_t>(getpid()) << 32) ^ counter.fetch_add(1);
+        char suffix[24];
+        std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(noise));
+        path = folder + "/.preset-" + suffix;
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
 }
 
 bool writeAll(int fd, const std::string& text) {
@@ -173,11 +194,9 @@ std::string freePresetPath(const std::string& folder, const std::string& name) {
 bool writeNewPresetFile(const std::string& folder, const std::string& name, const std::string& text,
                         std::string& path) {
     path = freePresetPath(folder, name);
-    // Hidden and without the extension: never listed while it is being written.
-    std::string temporary = folder + "/.preset-XXXXXX";
-    const int fd = mkstemp(temporary.data());
+    std::string temporary;
+    const int fd = createTemporaryFile(folder, temporary);
     if (fd < 0) return false;
-    fchmod(fd, 0644); // as any file the user makes, not the temporary file's 0600
     bool ok = writeAll(fd, text);
     ok = ok && (fsync(fd) == 0 || errno == EINVAL);
     ok = (::close(fd) == 0) && ok;
@@ -192,10 +211,14 @@ bool writeNewPresetFile(const std::string& folder, const std::string& name, cons
 
 bool readPresetFile(const std::string& path, std::string& text) {
     text.clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO or a device put in a listed preset's place must not hold the editor.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxUserPresetFileBytes;
+    // A regular file: plain blocking reads from here on (O_NONBLOCK may mean EAGAIN on some file systems).
+    const int flags = ok ? fcntl(fd, F_GETFL) : -1;
+    ok = ok && flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
     char buffer[4096];
     while (ok) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -203,10 +226,24 @@ bool readPresetFile(const std::string& path, std::string& text) {
         if (n < 0) ok = false;
         if (n <= 0) break;
         text.append(buffer, static_cast<size_t>(n));
+        ok = text.size() <= static_cast<size_t>(kMaxUserPresetFileBytes); // grown since the check
     }
     ::close(fd);
     if (!ok) text.clear();
     return ok;
+}
+
+std::vector<PresetFileEntry> lastValuePerId(const std::vector<PresetFileEntry>& entries) {
+    std::vector<PresetFileEntry> result;
+    std::unordered_map<uint32_t, size_t> position;
+    for (const PresetFileEntry& e : entries) {
+        const auto [at, added] = position.try_emplace(e.id, result.size());
+        if (added)
+            result.push_back(e);
+        else
+            result[at->second].value = e.value;
+    }
+    return result;
 }
 
 bool removePresetFile(const std::string& path) { return isRegularFile(path) && unlink(path.c_str()) == 0; }

@@ -64,8 +64,15 @@ bool moveWithoutReplacing(const std::string& from, const std::string& to);
 bool writeNewPresetFile(const std::string& folder, const std::string& name, const std::string& text,
                         std::string& path);
 
-// The whole content of a regular file; false when it cannot be opened or read (nothing is returned).
+// The largest preset file that is read: a file written by the editor has about 4 KiB.
+inline constexpr long kMaxUserPresetFileBytes = 1 << 20;
+
+// The whole content of a regular file of at most kMaxUserPresetFileBytes; false (nothing returned)
+// when it cannot be opened or read, is larger, or is not a regular file (a FIFO is not waited on).
 bool readPresetFile(const std::string& path, std::string& text);
+
+// Each id once, at the last value the entries give it, in the order the ids first appear.
+std::vector<PresetFileEntry> lastValuePerId(const std::vector<PresetFileEntry>& entries);
 
 // Removes a regular file; false for anything else (a folder, a missing file) or when removal fails.
 bool removePresetFile(const std::string& path);

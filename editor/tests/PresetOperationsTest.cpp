@@ -13,12 +13,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <future>
 #include <map>
 #include <regex>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace TarnwellPlugin::testing {
 namespace {
@@ -376,6 +381,111 @@ TEST_F(PresetOperations, FailuresShowTheirDialogAndChangeNothing) {
     EXPECT_EQ(logOf([&] { editor->loadUserPreset(0); }), CallLog{});
     expectMessage("PRESET LOAD FAILED", "Could not read preset\n" + at("a.thd"));
     editor->closeOverlay();
+}
+
+TEST_F(PresetOperations, AFifoInAListedPresetsPlaceFailsAtOnce) {
+    clearFolder();
+    writeText(at("a.thd"), "101 0.3");
+    editor->rescanUserPresets();
+    ASSERT_EQ(editor->userPresetPaths, std::vector<std::string>{at("a.thd")});
+    // Swapped in after the rescan, with no writer: a blocking open would wait for ever.
+    fs::remove(folder() / "a.thd");
+    ASSERT_EQ(mkfifo(at("a.thd").c_str(), 0600), 0);
+    controller->setParamNormalized(kVolume, 0.7);
+    CallLog log;
+    auto load = std::async(std::launch::async, [&] { log = logOf([&] { editor->loadUserPreset(0); }); });
+    if (load.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "the load waits for a writer";
+        const int writer = ::open(at("a.thd").c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+    }
+    load.get();
+    EXPECT_EQ(log, CallLog{});
+    expectMessage("PRESET LOAD FAILED", "Could not read preset\n" + at("a.thd"));
+    EXPECT_EQ(controller->getParamNormalized(kVolume), 0.7);
+}
+
+TEST_F(PresetOperations, AFileOverOneMebibyteIsNotLoadedAndOneWithinIs) {
+    constexpr size_t kMebibyte = 1024 * 1024;
+    // Valid lines throughout: "101 0.25\n" (9 bytes) repeated, the size made up by line breaks,
+    // the last value 0.5.
+    const auto fileOf = [](size_t size) {
+        std::string text;
+        const std::string last = "101 0.5\n";
+        while (text.size() + 9 + last.size() <= size) text += "101 0.25\n";
+        text += last;
+        text.resize(size, '\n');
+        return text;
+    };
+    const struct {
+        size_t size;
+        bool loads;
+    } cases[] = {{kMebibyte, true}, {kMebibyte + 1, false}, {10 * kMebibyte, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        clearFolder();
+        writeText(at("big.thd"), fileOf(c.size));
+        ASSERT_EQ(fs::file_size(folder() / "big.thd"), c.size);
+        editor->rescanUserPresets();
+        controller->setParamNormalized(kVolume, 0.7);
+        const CallLog log = logOf([&] { editor->loadUserPreset(0); });
+        if (c.loads) {
+            EXPECT_EQ(editedIds(log), std::vector<ParamID>{kVolume});
+            EXPECT_EQ(controller->getParamNormalized(kVolume), 0.5);
+            EXPECT_EQ(editor->overlayView, nullptr);
+        } else {
+            EXPECT_EQ(log, CallLog{});
+            EXPECT_EQ(controller->getParamNormalized(kVolume), 0.7);
+            expectMessage("PRESET LOAD FAILED", "Could not read preset\n" + at("big.thd"));
+            editor->closeOverlay();
+        }
+    }
+}
+
+TEST_F(PresetOperations, EachParameterIsEditedOnceWithTheLastValueTheFileGivesIt) {
+    std::string thousand;
+    for (int i = 1; i <= 1000; ++i) thousand += "101 " + std::to_string(i / 1000.0) + "\n";
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::pair<ParamID, double>> edits; // in order, each with its one value
+    } cases[] = {
+        {"one id 1000 times", thousand, {{101, 1.0}}},
+        {"ids interleaved", "102 0.1\n101 0.2\n102 0.3\n103 0.4\n101 0.5\n", {{102, 0.3}, {101, 0.5}, {103, 0.4}}},
+        // A value a load never applies does not undo the one before it.
+        {"skipped last values", "101 0.2\n101 nan\n102 0.6\n102 2\n", {{101, 0.2}, {102, 1.0}}},
+        {"old waveform list", "179 0\n179 0.42857142857142855\n", {{kWaveLayerWaveform, 3.0 / 23.0}}},
+        {"stops at a bad token", "101 0.2\n101 0.4\nx 101 0.9\n", {{101, 0.4}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFolder();
+        writeText(at("t.thd"), c.text);
+        editor->rescanUserPresets();
+        const CallLog log = logOf([&] { editor->loadUserPreset(0); });
+        std::vector<ParamID> ids;
+        for (const auto& [id, value] : c.edits) {
+            ids.push_back(id);
+            EXPECT_NE(std::find(log.begin(), log.end(), callText("perform", id, &value)), log.end()) << id;
+            EXPECT_DOUBLE_EQ(controller->getParamNormalized(id), value) << id;
+        }
+        EXPECT_EQ(editedIds(log), ids);
+    }
+}
+
+TEST_F(PresetOperations, ASavedPresetHasTheModeTheUmaskLeaves) {
+    clearFolder();
+    {
+        const ScopedUmask strict(077);
+        editor->writeUserPreset("Private");
+    }
+    ASSERT_TRUE(fs::exists(folder() / "Private.thd"));
+    EXPECT_EQ(fs::status(folder() / "Private.thd").permissions() & fs::perms::all, fs::perms(0600));
+    {
+        const ScopedUmask shared(002);
+        editor->writeUserPreset("Shared");
+    }
+    EXPECT_EQ(fs::status(folder() / "Shared.thd").permissions() & fs::perms::all, fs::perms(0664));
 }
 
 TEST_F(PresetOperations, ASaveIntoAFolderThatIsAFileFails) {

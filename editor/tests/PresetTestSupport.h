@@ -13,6 +13,7 @@
 #include <string>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace TarnwellPlugin::testing {
 
@@ -75,6 +76,18 @@ public:
 private:
     rlimit previous{};
     void (*oldHandler)(int) = SIG_DFL;
+};
+
+// A process umask for its lifetime.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : previous(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(previous); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t previous;
 };
 
 // The names in a folder (every kind of entry, hidden ones included).

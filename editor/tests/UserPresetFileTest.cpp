@@ -8,13 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <random>
 #include <regex>
 
 #include <csignal>
+#include <future>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace TarnwellPlugin::testing {
@@ -174,6 +178,7 @@ TEST_F(UserPresetFolder, ANameIsFreeOnlyWithoutAnyEntryOfThatPath) {
 }
 
 TEST_F(UserPresetFolder, ANewFileAppearsWholeAndLeavesNothingElse) {
+    const ScopedUmask usual(022);
     std::string path;
     ASSERT_TRUE(writeNewPresetFile(dir(), "Kick", "100 0.5\n", path));
     EXPECT_EQ(path, at("Kick.thd"));
@@ -184,6 +189,31 @@ TEST_F(UserPresetFolder, ANewFileAppearsWholeAndLeavesNothingElse) {
     EXPECT_EQ(path, at("Kick_2.thd"));
     EXPECT_EQ(contentOf(at("Kick.thd")), "100 0.5\n");
     EXPECT_EQ(entriesOf(folder.path), (std::set<std::string>{"Kick.thd", "Kick_2.thd"}));
+}
+
+TEST_F(UserPresetFolder, ANewFileHasTheModeTheUmaskLeavesOfReadAndWriteForAll) {
+    const struct {
+        mode_t umask;
+        fs::perms perms;
+    } cases[] = {
+        {022, fs::perms(0644)},
+        {077, fs::perms(0600)},
+        {002, fs::perms(0664)},
+        {000, fs::perms(0666)},
+        {027, fs::perms(0640)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.umask);
+        std::string path;
+        {
+            const ScopedUmask mask(c.umask);
+            ASSERT_TRUE(writeNewPresetFile(dir(), "Kick", "100 0.5\n", path));
+        }
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, c.perms);
+        EXPECT_EQ(contentOf(path), "100 0.5\n");
+        fs::remove(path);
+        EXPECT_TRUE(entriesOf(folder.path).empty()); // no temporary left
+    }
 }
 
 TEST_F(UserPresetFolder, MovingIntoPlaceNeverReplacesAnEntry) {
@@ -234,6 +264,58 @@ TEST_F(UserPresetFolder, ReadingTakesWholeRegularFilesOnly) {
     EXPECT_FALSE(readPresetFile(at("dir.thd"), text));
     EXPECT_TRUE(text.empty());
     EXPECT_FALSE(readPresetFile(at("missing.thd"), text));
+}
+
+TEST_F(UserPresetFolder, AFifoIsRefusedAtOnceWithoutAWriter) {
+    ASSERT_EQ(mkfifo(at("fifo.thd").c_str(), 0600), 0);
+    std::string text = "stale";
+    // On a regression the read would wait for a writer: the test then opens one and fails.
+    auto read = std::async(std::launch::async, [&] { return readPresetFile(at("fifo.thd"), text); });
+    if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "reading a FIFO waits for a writer";
+        const int writer = open(at("fifo.thd").c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) close(writer);
+    }
+    EXPECT_FALSE(read.get());
+    EXPECT_TRUE(text.empty());
+}
+
+TEST_F(UserPresetFolder, FilesUpToOneMebibyteAreReadAndLargerOnesRefused) {
+    constexpr size_t kMebibyte = 1024 * 1024;
+    const struct {
+        size_t size;
+        bool read;
+    } cases[] = {{kMebibyte - 1, true}, {kMebibyte, true}, {kMebibyte + 1, false}, {10 * kMebibyte, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::string content;
+        while (content.size() < c.size) content += "101 0.5\n";
+        content.resize(c.size, '\n');
+        writeText(at("big.thd"), content);
+        std::string text = "stale";
+        EXPECT_EQ(readPresetFile(at("big.thd"), text), c.read);
+        EXPECT_EQ(text.size(), c.read ? c.size : 0u);
+    }
+}
+
+TEST(UserPresetFileFormat, EachIdKeepsItsLastValueInTheOrderIdsFirstAppear) {
+    using Pairs = std::vector<std::pair<uint32_t, double>>;
+    const struct {
+        Pairs in;
+        Pairs out;
+    } cases[] = {
+        {{}, {}},
+        {{{101, 0.5}}, {{101, 0.5}}},
+        {{{101, 0.1}, {102, 0.2}, {101, 0.3}}, {{101, 0.3}, {102, 0.2}}},
+        {{{102, 0.2}, {101, 0.1}, {102, 0.0}, {101, 0.9}, {103, 1.0}}, {{102, 0.0}, {101, 0.9}, {103, 1.0}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<PresetFileEntry> in;
+        for (const auto& [id, v] : c.in) in.push_back({id, v});
+        Pairs out;
+        for (const PresetFileEntry& e : lastValuePerId(in)) out.emplace_back(e.id, e.value);
+        EXPECT_EQ(out, c.out) << c.in.size();
+    }
 }
 
 TEST_F(UserPresetFolder, RemovingTakesRegularFilesOnly) {

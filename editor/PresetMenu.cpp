@@ -19,14 +19,21 @@ using namespace Steinberg::Vst;
 
 namespace {
 
-// The parameters a preset holds, in the controller's index order, at their current or default values.
-std::vector<PresetFileEntry> presetParameters(EditController& controller, bool defaults) {
+// The value a factory preset gives a parameter it does not name: the table's default, on which the
+// presets were voiced (the render tool applies them the same way), not the declared default.
+double factoryBaseValue(const ParameterInfo& info) {
+    const ParameterSpec* spec = findParameter(info.id);
+    return spec ? defaultNormalized(*spec) : info.defaultNormalizedValue;
+}
+
+// The parameters a preset holds, in the controller's index order, at their current or factory base values.
+std::vector<PresetFileEntry> presetParameters(EditController& controller, bool factoryBase) {
     std::vector<PresetFileEntry> entries;
     const int32 count = controller.getParameterCount();
     for (int32 i = 0; i < count; ++i) {
         ParameterInfo info{};
         if (controller.getParameterInfo(i, info) != kResultOk || isPresetSkipId(info.id)) continue;
-        entries.push_back({info.id, defaults ? info.defaultNormalizedValue : controller.getParamNormalized(info.id)});
+        entries.push_back({info.id, factoryBase ? factoryBaseValue(info) : controller.getParamNormalized(info.id)});
     }
     return entries;
 }
@@ -85,7 +92,7 @@ void PresetAwareEditor::applyFactoryPreset(int32_t index) {
     const FactoryPreset* preset = findFactoryPreset(index);
     if (!preset) return;
 
-    // Every settable parameter at its default, in index order.
+    // Every settable parameter at its factory base value, in index order.
     std::vector<PresetFileEntry> values = presetParameters(*controller, true);
     for (const PresetParameterValue& pair : preset->pairs) {
         if (isPresetSkipId(pair.id)) continue;

@@ -84,7 +84,9 @@ inline double logCutoffToNormalized(double hz) {
     return std::log(q * 0.05) * kInvLnCutoffRatio;
 }
 
-// The default normalized value a parameter reports to the host.
+// The table's default normalized value: the base the factory presets were voiced on, and what a
+// non-finite stored value reads as. The default a parameter declares to the host is
+// startNormalized (below).
 inline double defaultNormalized(const ParameterSpec& p) {
     switch (p.kind) {
     case ParamKind::Range: return (p.defaultPlain - p.minPlain) / (p.maxPlain - p.minPlain);
@@ -95,8 +97,9 @@ inline double defaultNormalized(const ParameterSpec& p) {
 }
 
 // Values a fresh instance starts with where they differ from the table's defaults. The engine
-// starts its block with them and the controller shows them, so a fresh instance's controller and
-// processor agree; a parameter's default (what a host's reset goes to) stays the table's.
+// starts its block with them, and the controller registers them as the parameters' declared
+// defaults and starting values, so a fresh instance's processor, its controller and a host that
+// copies the declared defaults all agree.
 struct StartValue {
     ParamId id;
     double normalized;
@@ -116,7 +119,7 @@ inline constexpr StartValue kEngineStartValues[] = {
     {kRumbleTone, 0.233333},
 };
 
-// The normalized value a fresh instance starts with.
+// The normalized value a fresh instance starts with: each parameter's declared default.
 inline double startNormalized(const ParameterSpec& p) {
     for (const StartValue& v : kEngineStartValues)
         if (v.id == p.id) return v.normalized;

@@ -23,7 +23,7 @@ public:
 
 const char* unitOrNull(const ParameterSpec& p) { return p.unit && *p.unit ? p.unit : nullptr; }
 
-Parameter* makeParameter(const ParameterSpec& p) {
+Parameter* makeParameterOfKind(const ParameterSpec& p) {
     const std::u16string title = toUtf16(p.title);
     const std::u16string unit = toUtf16(unitOrNull(p));
     const TChar* units = unitOrNull(p) ? unit.c_str() : nullptr;
@@ -59,6 +59,19 @@ Parameter* makeParameter(const ParameterSpec& p) {
     }
     }
     return nullptr;
+}
+
+// The declared default is what a fresh processor starts with and stores, and the parameter starts
+// there too: a host that builds its controls from the defaults, or resets one to its default, then
+// shows and plays the start sound.
+Parameter* makeParameter(const ParameterSpec& p) {
+    Parameter* made = makeParameterOfKind(p);
+    if (made) {
+        const double start = startNormalized(p);
+        made->getInfo().defaultNormalizedValue = start;
+        made->setNormalized(start);
+    }
+    return made;
 }
 
 // Hands a new parameter (one reference) to the container. With the container's list reserved

@@ -37,10 +37,7 @@ tresult PLUGIN_API ThudderController::initialize(FUnknown* context) {
     const tresult result = EditControllerEx1::initialize(context);
     if (result != kResultOk) return result;
     try {
-        registerParameters(parameters);
-        // Show from the start what a fresh processor plays (and stores); the parameters' defaults,
-        // for a host's reset to default, stay the table's.
-        for (const StartValue& v : kEngineStartValues) setParamNormalized(v.id, v.normalized);
+        registerParameters(parameters); // each at what a fresh processor plays (and stores)
     } catch (...) {
         parameters.removeAll();
         return kOutOfMemory;

@@ -33,7 +33,7 @@ TEST(HostedParameters, ListMatchesTheTableInRegistrationOrder) {
         EXPECT_EQ(ascii(info.title), p.title);
         EXPECT_EQ(ascii(info.units), p.unit);
         EXPECT_EQ(info.stepCount, p.stepCount());
-        EXPECT_NEAR(info.defaultNormalizedValue, TarnwellPlugin::defaultNormalized(p), 1e-15);
+        EXPECT_NEAR(info.defaultNormalizedValue, TarnwellPlugin::startNormalized(p), 1e-15);
         EXPECT_EQ(info.flags, p.flags);
         EXPECT_EQ(info.unitId, kRootUnitId);
     }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -179,7 +180,7 @@ TEST(HostedProjectLoad, ARestoredSoundWhileAKickRingsFadesOverLikeAPresetChange)
     }
 }
 
-TEST(HostedProjectLoad, AFreshControllerShowsWhatAFreshProcessorStores) {
+TEST(HostedProjectLoad, AFreshInstanceDeclaresShowsAndStoresTheSameValues) {
     TestHost host(BundleFixture::bundlePath());
     auto component = createInitialized<IComponent>(host, kVstAudioEffectClass);
     auto controller = createInitialized<IEditController>(host, kVstComponentControllerClass);
@@ -187,60 +188,69 @@ TEST(HostedProjectLoad, AFreshControllerShowsWhatAFreshProcessorStores) {
 
     auto stream = owned(new MemoryStream);
     ASSERT_EQ(component->getState(stream), kResultOk);
-    int64 size = 0;
-    stream->seek(0, IBStream::kIBSeekEnd, &size);
-    std::vector<char> bytes(static_cast<size_t>(size));
-    stream->seek(0, IBStream::kIBSeekSet, nullptr);
-    int32 read = 0;
-    stream->read(bytes.data(), static_cast<int32>(bytes.size()), &read);
-    const auto stored = Hosted::bytesToFloats(bytes);
+    const auto stored = Hosted::bytesToFloats(std::vector<char>(stream->getData(), stream->getData() + stream->getSize()));
     const auto order = GoldenState::streamOrder();
     ASSERT_EQ(stored.size(), order.size());
 
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (order[i] == 0) continue; // the marker
-        EXPECT_EQ(static_cast<float>(controller->getParamNormalized(order[i])), stored[i]) << "id " << order[i];
+    // Every parameter: its declared default (which a host may copy instead of asking for the value)
+    // is the value the controller shows, and, where the processor stores it, the stored one.
+    ASSERT_EQ(controller->getParameterCount(), 161);
+    size_t storedIds = 0;
+    for (int32 i = 0; i < controller->getParameterCount(); ++i) {
+        ParameterInfo info{};
+        ASSERT_EQ(controller->getParameterInfo(i, info), kResultOk);
+        EXPECT_EQ(info.defaultNormalizedValue, controller->getParamNormalized(info.id)) << "id " << info.id;
+        const auto at = std::find(order.begin(), order.end(), info.id);
+        if (at == order.end()) continue; // "Save Current Preset" is not stored
+        ++storedIds;
+        EXPECT_EQ(static_cast<float>(info.defaultNormalizedValue), stored[static_cast<size_t>(at - order.begin())])
+            << "id " << info.id;
     }
-    // The four lists show the engine's entries; their defaults stay the first ones.
-    for (ParamID id : {kAmbienceType, kLongReverbSpace, kOutputGateRate, kTailRhythmRate}) {
-        for (int32 i = 0; i < controller->getParameterCount(); ++i) {
-            ParameterInfo info{};
-            controller->getParameterInfo(i, info);
-            if (info.id == id) {
-                EXPECT_EQ(info.defaultNormalizedValue, 0.0) << id;
-            }
-        }
-        EXPECT_GT(controller->getParamNormalized(id), 0.0) << id;
-    }
+    EXPECT_EQ(storedIds, 160u);
+    // The four lists declare the entries the engine starts with: "Studio", "Cathedral", "1/8", "1x Step".
+    const std::pair<ParamID, double> lists[] = {
+        {kAmbienceType, 1.0 / 4}, {kLongReverbSpace, 2.0 / 4}, {kOutputGateRate, 2.0 / 3}, {kTailRhythmRate, 2.0 / 3}};
+    for (const auto& [id, entry] : lists) EXPECT_NEAR(controller->getParamNormalized(id), entry, 1e-6) << id;
     controller->terminate();
     component->terminate();
 }
 
 TEST(HostedProjectLoad, SavingAndReopeningAnUntouchedProjectChangesNoParameter) {
-    // Session one: fresh instances; the host saves the processor's state and the values its
-    // controller shows (without handing the state to the controller first).
-    TestHost first(BundleFixture::bundlePath());
-    auto component = createInitialized<IComponent>(first, kVstAudioEffectClass);
-    auto controller = createInitialized<IEditController>(first, kVstComponentControllerClass);
-    ASSERT_TRUE(component && controller);
-    auto stream = owned(new MemoryStream);
-    ASSERT_EQ(component->getState(stream), kResultOk);
-    const std::vector<char> savedState(stream->getData(), stream->getData() + stream->getSize());
-    std::vector<std::pair<ParamID, ParamValue>> savedValues;
-    for (int32 i = 0; i < controller->getParameterCount(); ++i) {
-        ParameterInfo info{};
-        controller->getParameterInfo(i, info);
-        savedValues.emplace_back(info.id, controller->getParamNormalized(info.id));
+    // Hosts take a fresh instance's values from the controller, or copy the declared defaults
+    // without asking (Ardour does); either way an untouched project must reopen unchanged.
+    const struct {
+        const char* name;
+        bool copiesDefaults;
+    } cases[] = {{"values asked for", false}, {"declared defaults copied", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Session one: fresh instances; the host saves the processor's state and its own values of
+        // the parameters (without handing the state to the controller first).
+        TestHost first(BundleFixture::bundlePath());
+        auto component = createInitialized<IComponent>(first, kVstAudioEffectClass);
+        auto controller = createInitialized<IEditController>(first, kVstComponentControllerClass);
+        ASSERT_TRUE(component && controller);
+        auto stream = owned(new MemoryStream);
+        ASSERT_EQ(component->getState(stream), kResultOk);
+        const std::vector<char> savedState(stream->getData(), stream->getData() + stream->getSize());
+        std::vector<std::pair<ParamID, ParamValue>> savedValues;
+        for (int32 i = 0; i < controller->getParameterCount(); ++i) {
+            ParameterInfo info{};
+            controller->getParameterInfo(i, info);
+            savedValues.emplace_back(info.id, c.copiesDefaults ? info.defaultNormalizedValue
+                                                               : controller->getParamNormalized(info.id));
+        }
+        controller->terminate();
+        component->terminate();
+
+        // Session two: new instances get the state, then the saved values, as automation.
+        auto second = Hosted::load(kRate, kBlock);
+        ASSERT_EQ(second->setState(savedState), kResultOk);
+        for (const auto& [id, v] : savedValues) second->setParameter(id, v);
+        second->process(kBlock);
+
+        EXPECT_EQ(Hosted::bytesToFloats(second->getState()), Hosted::bytesToFloats(savedState));
+        for (const auto& [id, v] : savedValues)
+            EXPECT_EQ(second->controller()->getParamNormalized(id), v) << "id " << id;
     }
-    controller->terminate();
-    component->terminate();
-
-    // Session two: new instances get the state, then the saved values, as automation.
-    auto second = Hosted::load(kRate, kBlock);
-    ASSERT_EQ(second->setState(savedState), kResultOk);
-    for (const auto& [id, v] : savedValues) second->setParameter(id, v);
-    second->process(kBlock);
-
-    EXPECT_EQ(Hosted::bytesToFloats(second->getState()), Hosted::bytesToFloats(savedState));
-    for (const auto& [id, v] : savedValues) EXPECT_EQ(second->controller()->getParamNormalized(id), v) << "id " << id;
 }

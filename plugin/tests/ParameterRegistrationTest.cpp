@@ -69,17 +69,17 @@ const ExpectedRow kExpectedRows[] = {
     {39, 111, "Sequence Rate", "BPM", 0, 105.0 / 285.0, 1},
     {40, 154, "Manual Tempo", "", 1, 0.0, 1},
     {41, 112, "Filter Cutoff", "Hz", 0, 0.9403937698096758, 1},
-    {44, 115, "Delay Time", "ms", 0, 249.0 / 999.0, 1},
-    {45, 116, "Delay Feedback", "%", 0, 25.0 / 95.0, 1},
-    {52, 123, "Long Reverb Decay", "s", 0, 9.5 / 19.5, 1},
+    {44, 115, "Delay Time", "ms", 0, 0.24925, 1}, // the engine's six-digit start values, not 249 / 999
+    {45, 116, "Delay Feedback", "%", 0, 0.263158, 1},
+    {52, 123, "Long Reverb Decay", "s", 0, 0.487179, 1},
     {56, 127, "Factory Sound", "", 4, 0.0, 9},
     {57, 128, "Render WAV", "", 1, 0.0, 16},
     {58, 153, "Save Current Preset", "", 1, 0.0, 0},
     {59, 129, "Kick Tune", "Hz", 0, 13.0 / 50.0, 1},
-    {62, 132, "Kick Pitch Decay", "s", 0, 0.022 / 0.117, 1},
+    {62, 132, "Kick Pitch Decay", "s", 0, 0.188034, 1},
     {71, 145, "Kick Click Tone", "%", 0, 0.371429, 1},
     {77, 151, "Kick Comp Attack", "ms", 0, 7.95 / 99.95, 1},
-    {80, 183, "Output Gate Rate", "", 3, 0.0, 9},
+    {80, 183, "Output Gate Rate", "", 3, 2.0 / 3.0, 9}, // "1/8", the engine's start entry
     {95, 400, "Sub Generator Pitch", "%", 0, 0.42, 1},
     {105, 410, "Sub Generator Drive", "%", 0, 0.12, 1},
     {106, 412, "Sub Generator Compressor", "%", 0, 0.0, 1},
@@ -92,7 +92,7 @@ const ExpectedRow kExpectedRows[] = {
     {128, 435, "Sub Step 16", "", 1, 0.0, 1},
     {131, 438, "Extended Mix OSC Dry Return", "%", 0, 0.0, 1},
     {133, 139, "Tail Rhythm Enable", "", 1, 0.0, 1},
-    {134, 140, "Tail Rhythm Rate", "", 3, 0.0, 9},
+    {134, 140, "Tail Rhythm Rate", "", 3, 0.666667, 9}, // "1x Step"
     {137, 300, "Tail Step 1", "", 1, 1.0, 1},
     {138, 301, "Tail Step 2", "", 1, 0.0, 1},
     {139, 302, "Tail Step 3", "", 1, 1.0, 1},
@@ -116,11 +116,11 @@ TEST(ParameterRegistration, EveryParameterMatchesTheTableInOrder) {
         EXPECT_EQ(ascii(info.units), p.unit) << i;
         EXPECT_EQ(ascii(info.shortTitle), "") << i;
         EXPECT_EQ(info.stepCount, p.stepCount()) << i;
-        EXPECT_NEAR(info.defaultNormalizedValue, defaultNormalized(p), 1e-15) << i;
+        // The declared default is what a fresh engine starts with, and the parameter starts there.
+        EXPECT_NEAR(info.defaultNormalizedValue, startNormalized(p), 1e-15) << i;
         EXPECT_EQ(info.flags, p.flags) << i;
         EXPECT_EQ(info.unitId, kRootUnitId) << i;
-        // The starting value is what a fresh engine starts with; the default stays the table's.
-        EXPECT_NEAR(ctl.c->getParamNormalized(p.id), startNormalized(p), 1e-15) << i;
+        EXPECT_EQ(ctl.c->getParamNormalized(p.id), info.defaultNormalizedValue) << i;
     }
 }
 
@@ -133,7 +133,7 @@ TEST(ParameterRegistration, HandWrittenRowsAgree) {
         EXPECT_EQ(ascii(info.title), row.title) << row.index;
         EXPECT_EQ(ascii(info.units), row.unit) << row.index;
         EXPECT_EQ(info.stepCount, row.stepCount) << row.index;
-        EXPECT_NEAR(info.defaultNormalizedValue, row.defaultNormalized, 1e-6) << row.index;
+        EXPECT_NEAR(info.defaultNormalizedValue, row.defaultNormalized, 1e-12) << row.index;
         EXPECT_EQ(info.flags, row.flags) << row.index;
     }
 }

@@ -59,8 +59,8 @@ bool moveWithoutReplacing(const std::string& from, const std::string& to);
 
 // Writes the text as a new file: into a temporary file of the folder, flushed to disk, then moved
 // to a free name without ever replacing an existing entry (a name taken meanwhile moves on to the
-// next free one). False on any failure, and then nothing is left behind. `path` is the name tried
-// last (the written file on success).
+// next free one). The file's mode is 0666 less the umask. False on any failure, and then nothing is
+// left behind. `path` is the name tried last (the written file on success).
 bool writeNewPresetFile(const std::string& folder, const std::string& name, const std::string& text,
                         std::string& path);
 

@@ -107,6 +107,13 @@ IPtr<Interface> createInitialized(TestHost& host, const char* category) {
     return nullptr;
 }
 
+// The state a component writes; empty when it writes none.
+std::vector<char> stateOf(IComponent& component) {
+    auto stream = owned(new MemoryStream);
+    if (component.getState(stream) != kResultOk) return {};
+    return std::vector<char>(stream->getData(), stream->getData() + stream->getSize());
+}
+
 } // namespace
 
 TEST(HostedProjectLoad, ARestoredSoundPlaysItsFirstHitAsAnInstanceSetUpWithIt) {
@@ -186,9 +193,7 @@ TEST(HostedProjectLoad, AFreshInstanceDeclaresShowsAndStoresTheSameValues) {
     auto controller = createInitialized<IEditController>(host, kVstComponentControllerClass);
     ASSERT_TRUE(component && controller);
 
-    auto stream = owned(new MemoryStream);
-    ASSERT_EQ(component->getState(stream), kResultOk);
-    const auto stored = Hosted::bytesToFloats(std::vector<char>(stream->getData(), stream->getData() + stream->getSize()));
+    const auto stored = Hosted::bytesToFloats(stateOf(*component));
     const auto order = GoldenState::streamOrder();
     ASSERT_EQ(stored.size(), order.size());
 
@@ -230,9 +235,8 @@ TEST(HostedProjectLoad, SavingAndReopeningAnUntouchedProjectChangesNoParameter) 
         auto component = createInitialized<IComponent>(first, kVstAudioEffectClass);
         auto controller = createInitialized<IEditController>(first, kVstComponentControllerClass);
         ASSERT_TRUE(component && controller);
-        auto stream = owned(new MemoryStream);
-        ASSERT_EQ(component->getState(stream), kResultOk);
-        const std::vector<char> savedState(stream->getData(), stream->getData() + stream->getSize());
+        const std::vector<char> savedState = stateOf(*component);
+        ASSERT_FALSE(savedState.empty());
         std::vector<std::pair<ParamID, ParamValue>> savedValues;
         for (int32 i = 0; i < controller->getParameterCount(); ++i) {
             ParameterInfo info{};

@@ -83,6 +83,13 @@ protected:
         EXPECT_EQ(editor->overlayView->getTitle(), title);
         EXPECT_EQ(editor->overlayView->getBody(), body);
     }
+    // The calls of loading a folder's only preset, "t.thd", with this text.
+    CallLog loadOnly(const std::string& text) {
+        clearFolder();
+        writeText(at("t.thd"), text);
+        editor->rescanUserPresets();
+        return logOf([&] { editor->loadUserPreset(0); });
+    }
     int32_t userIndexOf(const std::string& name) const {
         for (size_t k = 0; k < editor->userPresetPaths.size(); ++k)
             if (editor->userPresetPaths[k] == at(name)) return static_cast<int32_t>(k);
@@ -272,10 +279,7 @@ TEST_F(PresetOperations, LoadingStopsAtTheFirstBadTokenKeepingWhatCameBefore) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        clearFolder();
-        writeText(at("t.thd"), c.text);
-        editor->rescanUserPresets();
-        const CallLog log = logOf([&] { editor->loadUserPreset(0); });
+        const CallLog log = loadOnly(c.text);
         EXPECT_EQ(editedIds(log), c.applied);
         EXPECT_EQ(editor->overlayView, nullptr);
     }
@@ -423,12 +427,9 @@ TEST_F(PresetOperations, AFileOverOneMebibyteIsNotLoadedAndOneWithinIs) {
     } cases[] = {{kMebibyte, true}, {kMebibyte + 1, false}, {10 * kMebibyte, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
-        clearFolder();
-        writeText(at("big.thd"), fileOf(c.size));
-        ASSERT_EQ(fs::file_size(folder() / "big.thd"), c.size);
-        editor->rescanUserPresets();
         controller->setParamNormalized(kVolume, 0.7);
-        const CallLog log = logOf([&] { editor->loadUserPreset(0); });
+        const CallLog log = loadOnly(fileOf(c.size));
+        ASSERT_EQ(fs::file_size(folder() / "t.thd"), c.size);
         if (c.loads) {
             EXPECT_EQ(editedIds(log), std::vector<ParamID>{kVolume});
             EXPECT_EQ(controller->getParamNormalized(kVolume), 0.5);
@@ -436,7 +437,7 @@ TEST_F(PresetOperations, AFileOverOneMebibyteIsNotLoadedAndOneWithinIs) {
         } else {
             EXPECT_EQ(log, CallLog{});
             EXPECT_EQ(controller->getParamNormalized(kVolume), 0.7);
-            expectMessage("PRESET LOAD FAILED", "Could not read preset\n" + at("big.thd"));
+            expectMessage("PRESET LOAD FAILED", "Could not read preset\n" + at("t.thd"));
             editor->closeOverlay();
         }
     }
@@ -459,10 +460,7 @@ TEST_F(PresetOperations, EachParameterIsEditedOnceWithTheLastValueTheFileGivesIt
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        clearFolder();
-        writeText(at("t.thd"), c.text);
-        editor->rescanUserPresets();
-        const CallLog log = logOf([&] { editor->loadUserPreset(0); });
+        const CallLog log = loadOnly(c.text);
         std::vector<ParamID> ids;
         for (const auto& [id, value] : c.edits) {
             ids.push_back(id);

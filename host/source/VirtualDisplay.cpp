@@ -214,6 +214,14 @@ int VirtualDisplay::screenHeight () const
 	return connection ? DisplayHeight (connection, DefaultScreen (connection)) : 0;
 }
 
+void VirtualDisplay::setInputFocus (unsigned long window)
+{
+	if (!connection)
+		return;
+	XSetInputFocus (connection, window, RevertToPointerRoot, CurrentTime);
+	XSync (connection, False);
+}
+
 unsigned long VirtualDisplay::errorCount () const { return connection ? errorsOf (connection) : 0; }
 
 } // namespace grundmoor::testhost

@@ -170,7 +170,7 @@ struct X11Session
 			XSync (server.display, False);
 		}
 	}
-	void button (bool press, unsigned int number, int x, int y, unsigned int state = 0)
+	XEvent buttonEvent (bool press, unsigned int number, int x, int y, unsigned int state = 0)
 	{
 		XEvent e {};
 		e.xbutton.type = press ? ButtonPress : ButtonRelease;
@@ -182,10 +182,32 @@ struct X11Session
 		e.xbutton.state = state;
 		e.xbutton.time = static_cast<Time> (1000 * (++clicks));
 		e.xbutton.same_screen = True;
+		return e;
+	}
+	void button (bool press, unsigned int number, int x, int y, unsigned int state = 0)
+	{
+		XEvent e = buttonEvent (press, number, x, y, state);
 		XSendEvent (server.display, child, False, press ? ButtonPressMask : ButtonReleaseMask, &e);
 		XSync (server.display, False);
 		if (host.events)
 			host.events->onFDIsSet (0);
+	}
+	// A move with the left button down.
+	static XEvent leftButtonMotion (int x, int y)
+	{
+		XEvent e {};
+		e.xmotion.type = MotionNotify;
+		e.xmotion.x = x;
+		e.xmotion.y = y;
+		e.xmotion.state = Button1Mask;
+		e.xmotion.same_screen = True;
+		return e;
+	}
+	// The test description's knob (Gain), at 20, 60 and 60 wide.
+	CKnob* knob () const
+	{
+		auto* root = dynamic_cast<CViewContainer*> (editor->getFrame ()->getView (0));
+		return root ? dynamic_cast<CKnob*> (root->getView (2)) : nullptr;
 	}
 	// Rounds of the host's loop until the condition holds: what the editor's own connection asked
 	// of the server may reach it after our questions.
@@ -594,8 +616,7 @@ TEST (X11, ADragThatLosesItsGrabIsCancelledAndFocusChangesLeaveIt)
 		GTEST_SKIP () << "no Xvfb";
 	ASSERT_TRUE (x.open ());
 	x.pump ();
-	auto* root = dynamic_cast<CViewContainer*> (x.editor->getFrame ()->getView (0));
-	auto* knob = dynamic_cast<CKnob*> (root->getView (2));
+	auto* knob = x.knob ();
 	ASSERT_NE (knob, nullptr);
 	EditCounter counter;
 	knob->setListener (&counter);
@@ -606,12 +627,7 @@ TEST (X11, ADragThatLosesItsGrabIsCancelledAndFocusChangesLeaveIt)
 		knob->setValueNormalized (0.5f);
 		x.button (true, 1, 50, 90);
 		ASSERT_TRUE (knob->isEditing ()) << k.name;
-		XEvent motion {};
-		motion.xmotion.type = MotionNotify;
-		motion.xmotion.x = 50;
-		motion.xmotion.y = 60;
-		motion.xmotion.state = Button1Mask;
-		motion.xmotion.same_screen = True;
+		XEvent motion = X11Session::leftButtonMotion (50, 60);
 		x.send (motion, PointerMotionMask);
 		const float dragged = knob->getValueNormalized ();
 		EXPECT_NE (dragged, 0.5f) << k.name << ": dragged";
@@ -671,8 +687,7 @@ TEST (X11, AGrabAndItsEndBeforeThePressLeaveTheDragWhole)
 		GTEST_SKIP () << "no Xvfb";
 	ASSERT_TRUE (x.open ());
 	x.pump ();
-	auto* root = dynamic_cast<CViewContainer*> (x.editor->getFrame ()->getView (0));
-	auto* knob = dynamic_cast<CKnob*> (root->getView (2));
+	auto* knob = x.knob ();
 	ASSERT_NE (knob, nullptr);
 	EditCounter counter;
 	knob->setListener (&counter);
@@ -691,12 +706,7 @@ TEST (X11, AGrabAndItsEndBeforeThePressLeaveTheDragWhole)
 		x.send (e, 0);
 	}
 	x.button (true, 1, 50, 90);
-	XEvent motion {};
-	motion.xmotion.type = MotionNotify;
-	motion.xmotion.x = 50;
-	motion.xmotion.y = 60;
-	motion.xmotion.state = Button1Mask;
-	motion.xmotion.same_screen = True;
+	XEvent motion = X11Session::leftButtonMotion (50, 60);
 	x.send (motion, PointerMotionMask);
 	const float dragged = knob->getValueNormalized ();
 	x.button (false, 1, 50, 60, Button1Mask);
@@ -728,8 +738,7 @@ TEST (X11, ARealGrabCancelsTheDragAndARealFocusChangeLeavesIt)
 			XSetInputFocus (dpy, x.child, RevertToParent, CurrentTime);
 		XSync (dpy, False);
 		x.pump ();
-		auto* root = dynamic_cast<CViewContainer*> (x.editor->getFrame ()->getView (0));
-		auto* knob = dynamic_cast<CKnob*> (root->getView (2));
+		auto* knob = x.knob ();
 		EditCounter counter;
 		knob->setListener (&counter);
 		x.button (true, 1, 50, 90);
@@ -807,7 +816,7 @@ TEST (X11, EventsThatComeInWhileTheEditorTalksToTheServerAreHandledAtOnce)
 		x.pump ();
 		CFrame* frame = x.editor->getFrame ();
 		auto* root = dynamic_cast<CViewContainer*> (frame->getView (0));
-		auto* knob = dynamic_cast<CKnob*> (root->getView (2));
+		auto* knob = x.knob ();
 		auto* inner = dynamic_cast<CViewContainer*> (root->getView (5));
 		ASSERT_TRUE (knob && inner) << k.name;
 		auto* edit = dynamic_cast<CTextEdit*> (inner->getView (0));
@@ -820,19 +829,8 @@ TEST (X11, EventsThatComeInWhileTheEditorTalksToTheServerAreHandledAtOnce)
 
 		bool sent = false;
 		auto pressAndMove = [&] {
-			XEvent press {};
-			press.xbutton.type = ButtonPress;
-			press.xbutton.x = 50;
-			press.xbutton.y = 90;
-			press.xbutton.button = 1;
-			press.xbutton.time = 1000;
-			press.xbutton.same_screen = True;
-			XEvent motion {};
-			motion.xmotion.type = MotionNotify;
-			motion.xmotion.x = 50;
-			motion.xmotion.y = 60;
-			motion.xmotion.state = Button1Mask;
-			motion.xmotion.same_screen = True;
+			XEvent press = x.buttonEvent (true, 1, 50, 90);
+			XEvent motion = X11Session::leftButtonMotion (50, 60);
 			sent = x.post (press, ButtonPressMask) && x.post (motion, PointerMotionMask);
 		};
 		SharedPointer<CVSTGUITimer> timer;

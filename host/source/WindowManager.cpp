@@ -3,18 +3,17 @@
 #include "grundmoor/testhost/ParentWindow.h"
 #include "grundmoor/testhost/TestHost.h"
 
+#include "ChildProcess.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
 namespace grundmoor::testhost {
 
@@ -43,39 +42,15 @@ WindowManager::WindowManager (const VirtualDisplay& display, const std::string& 
 		throw HostError ("no window manager at " + program);
 	if (!display.display ())
 		throw HostError ("no display for the window manager");
-	// Everything for the child is made before fork: only async-signal-safe calls after it.
 	const std::string h = home.path ().string ();
-	std::vector<std::string> env = {"DISPLAY=" + display.name (), "HOME=" + h, "XDG_CONFIG_HOME=" + h + "/config",
-	                                "XDG_CACHE_HOME=" + h + "/cache", "XDG_DATA_HOME=" + h + "/data",
-	                                "PATH=/usr/bin:/bin"};
-	std::vector<char*> envp;
-	for (auto& e : env)
-		envp.push_back (e.data ());
-	envp.push_back (nullptr);
-	std::string arg0 = program, noSession = "--sm-disable";
-	char* argv[] = {arg0.data (), noSession.data (), nullptr};
-	const pid_t parent = getpid ();
-
-	pid = fork ();
+	const std::vector<std::string> environment = {"DISPLAY=" + display.name (), "HOME=" + h,
+	                                              "XDG_CONFIG_HOME=" + h + "/config", "XDG_CACHE_HOME=" + h + "/cache",
+	                                              "XDG_DATA_HOME=" + h + "/data", "PATH=/usr/bin:/bin"};
+	pid = startChildProcess ({program, "--sm-disable"}, &environment);
 	if (pid < 0)
 	{
 		pid = 0;
 		throw HostError ("fork failed");
-	}
-	if (pid == 0)
-	{
-		prctl (PR_SET_PDEATHSIG, SIGTERM); // it goes when this process does
-		if (getppid () != parent)
-			_exit (127);
-		const int null = open ("/dev/null", O_RDWR);
-		if (null >= 0)
-		{
-			dup2 (null, 0);
-			dup2 (null, 1);
-			dup2 (null, 2);
-		}
-		execve (argv[0], argv, envp.data ());
-		_exit (127);
 	}
 
 	// It announces itself before it handles windows: a probe window it shows tells when it does.

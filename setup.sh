@@ -14,7 +14,7 @@ PACKAGES=(
     juce-modules-source-data
     libcairo2-dev libx11-dev libxtst-dev fonts-liberation fontconfig
     nlohmann-json3-dev
-    xvfb
+    xvfb openbox
     locales-all
 )
 

@@ -11,13 +11,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace grundmoor::testhost;
@@ -114,6 +119,86 @@ Image areaOf(const Image& shot, const EditorRect& r, double zoom) {
                      static_cast<int>(std::ceil(r.width * zoom)), static_cast<int>(std::ceil(r.height * zoom)));
 }
 
+// The first visible knob with a numeric control tag that names a parameter ("Osc Layer Attack" is
+// tagged by its name).
+std::optional<std::pair<EditorRect, ParamID>> boundKnob(EditorSession& s) {
+    const auto ids = parameterIds(s);
+    const auto& layout = s.layout();
+    for (const auto& v : layout.views()) {
+        const bool isKnob = v.viewClass == "CKnob" || v.attribute("custom-view-name") == "MetalKnob";
+        const auto tag = layout.tagNumber(v.attribute("control-tag"));
+        if (isKnob && v.visible && tag && *tag >= 0 && *tag != 177 && ids.count(static_cast<ParamID>(*tag)) > 0)
+            return std::make_pair(v.rect, static_cast<ParamID>(*tag));
+    }
+    return std::nullopt;
+}
+
+// The editor as it runs on a desktop too: the same tests without a window manager and under
+// openbox (click to focus: it focuses the host's window on a press and replays the press to us
+// from its button grab). Skipped without Xvfb, and under openbox where it is not installed.
+class EditorHostedUnder : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        SKIP_WITHOUT_XVFB();
+        if (GetParam() == "openbox" && !WindowManager::installed()) GTEST_SKIP() << "no openbox";
+    }
+    std::unique_ptr<EditorSession> session() {
+        EditorSession::Options o;
+        o.bundle = BundleFixture::bundlePath();
+        if (GetParam() == "openbox") o.windowManager = WindowManager::kOpenbox;
+        auto s = std::make_unique<EditorSession>(o);
+        EXPECT_EQ(s->hasWindowManager(), GetParam() == "openbox");
+        EXPECT_EQ(s->viewHost().window().framed(), GetParam() == "openbox") << "the manager framed the host's window";
+        return s;
+    }
+};
+
+// Another window of the host's, away from the editor: it takes the keyboard focus while a drag
+// runs, as a window manager moves it on a click (the editor's window then hears it lose the focus).
+std::unique_ptr<ParentWindow> anotherWindow(EditorSession& s) {
+    const int x = s.display().screenWidth() - 200;
+    const int y = s.display().screenHeight() - 120;
+    return std::make_unique<ParentWindow>(s.display().display(), 160, 90, 0x202428, x, y);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, EditorHostedUnder, ::testing::Values("none", "openbox"),
+                         [](const auto& info) { return info.param; });
+
+using Clock = std::chrono::steady_clock;
+
+// A user at the screen: acts on an X connection and a thread of their own, at their own pace,
+// while the test's thread is the host's main thread running its loop (and playing). Their input
+// comes in whenever it comes, also while the editor paints or runs a timer.
+class User {
+public:
+    explicit User(EditorSession& s) : input(s.display().name(), s.viewHost().window().id(), s.zoom()) {}
+    ~User() { wait(); }
+    void act(std::function<void(InputSimulator&)> what) {
+        wait();
+        thread = std::thread([this, what = std::move(what)] { what(input); });
+    }
+    void wait() {
+        if (thread.joinable()) thread.join();
+    }
+
+private:
+    InputSimulator input;
+    std::thread thread;
+};
+
+// The moment the user did something, written on their thread, read on the host's.
+struct Moment {
+    std::atomic<bool> happened{false};
+    Clock::time_point at;
+    void now() {
+        at = Clock::now();
+        happened.store(true, std::memory_order_release);
+    }
+    bool seen() const { return happened.load(std::memory_order_acquire); }
+};
+
+void holdOn(int microseconds) { std::this_thread::sleep_for(std::chrono::microseconds(microseconds)); }
+
 } // namespace
 
 TEST(EditorHosted, DrawsIsRemovedLeavesNothingRegisteredAndOpensAgain) {
@@ -187,11 +272,10 @@ TEST(EditorHosted, TakesItsZoomFromTheEditorSizeFile) {
     }
 }
 
-TEST(EditorHosted, AClickOnStep1ChangesItsParameterThroughTheHost) {
-    SKIP_WITHOUT_XVFB();
+TEST_P(EditorHostedUnder, AClickOnStep1ChangesItsParameterThroughTheHost) {
     const auto step = bundleLayout().findControlTag(200);
     ASSERT_TRUE(step) << "the editor has a control tagged 200 (Step 1)";
-    auto s = makeSession();
+    auto s = session();
     s->open();
     const double before = s->host().controller()->getParamNormalized(200);
     s->componentHandler().clearLog();
@@ -208,35 +292,97 @@ TEST(EditorHosted, AClickOnStep1ChangesItsParameterThroughTheHost) {
     EXPECT_EQ(s->host().controller()->getParamNormalized(200), 0.5);
 }
 
-TEST(EditorHosted, ADragOnAKnobChangesItsParameterThroughTheHost) {
-    SKIP_WITHOUT_XVFB();
-    // Visible knobs with a numeric control tag ("Osc Layer Attack" is tagged by its name).
-    std::vector<std::pair<EditorRect, ParamID>> knobs;
-    const auto layout = bundleLayout();
-    for (const auto& v : layout.views()) {
-        const bool isKnob = v.viewClass == "CKnob" || v.attribute("custom-view-name") == "MetalKnob";
-        const auto tag = layout.tagNumber(v.attribute("control-tag"));
-        if (isKnob && v.visible && tag && *tag >= 0 && *tag != 177) knobs.emplace_back(v.rect, static_cast<ParamID>(*tag));
-    }
-    ASSERT_FALSE(knobs.empty()) << "the editor has knobs with control tags";
-    auto s = makeSession();
-    // The first one bound: its tag names a parameter.
-    const auto ids = parameterIds(*s);
-    const auto bound = std::find_if(knobs.begin(), knobs.end(), [&](const auto& k) { return ids.count(k.second) > 0; });
-    ASSERT_NE(bound, knobs.end()) << "a knob is bound to a parameter";
-    const EditorRect knob = bound->first;
-    const ParamID id = bound->second;
+TEST_P(EditorHostedUnder, ADragOnAKnobChangesItsParameterThroughTheHost) {
+    auto s = session();
+    const auto bound = boundKnob(*s);
+    ASSERT_TRUE(bound) << "a knob is bound to a parameter";
+    const auto [knob, id] = *bound;
     s->open();
+    const auto elsewhere = anotherWindow(*s);
     const double before = s->host().controller()->getParamNormalized(id);
     s->componentHandler().clearLog();
-    // Up and to the right raises a knob, down and to the left lowers it.
+    // Up and to the right raises a knob, down and to the left lowers it. The focus moving away
+    // once the button is down leaves the drag running.
     const EditorPoint from = knob.centre();
     const double d = before < 0.5 ? 40 : -40;
-    s->drag(from, {from.x + d, from.y - d});
+    s->drag(from, {from.x + d, from.y - d}, 12, InputSimulator::kLeft, [&] { s->display().setInputFocus(elsewhere->id()); });
     ASSERT_TRUE(s->pumpUntil([&] { return editEnded(*s, id); }, 5000)) << "no endEdit of parameter " << id;
     expectOneGesture(*s, id, before);
 }
 
+// The fader follows the pointer's height: the drag ends where a click at its end point puts it.
+TEST_P(EditorHostedUnder, ADragOnTheOutputGainFaderEndsWhereItWasDragged) {
+    const auto fader = bundleLayout().findCustomView("OutputGainFader");
+    ASSERT_TRUE(fader);
+    const ParamID outputGain = 159;
+    auto s = session();
+    s->open();
+    const auto elsewhere = anotherWindow(*s);
+    const double before = s->host().controller()->getParamNormalized(outputGain);
+    s->componentHandler().clearLog();
+    const EditorPoint from = fader->centre();
+    const EditorPoint to{from.x, fader->top + fader->height * 0.2};
+    s->drag(from, to, 12, InputSimulator::kLeft, [&] { s->display().setInputFocus(elsewhere->id()); });
+    ASSERT_TRUE(s->pumpUntil([&] { return editEnded(*s, outputGain); }, 5000));
+    expectOneGesture(*s, outputGain, before);
+    const double dragged = s->host().controller()->getParamNormalized(outputGain);
+    EXPECT_GT(dragged, before) << "dragged up";
+    s->componentHandler().clearLog();
+    s->click(to);
+    ASSERT_TRUE(s->pumpUntil([&] { return editEnded(*s, outputGain); }, 5000));
+    EXPECT_DOUBLE_EQ(s->host().controller()->getParamNormalized(outputGain), dragged);
+}
+
+// The user lets go and moves no more: the host hears the edit's end at once, not when the pointer
+// next moves, whether the release comes while the editor paints, runs a timer or waits.
+TEST_P(EditorHostedUnder, AReleaseWithNoMotionAfterItEndsTheEditWithin100Milliseconds) {
+    auto s = session();
+    const auto bound = boundKnob(*s);
+    ASSERT_TRUE(bound);
+    const auto [knob, id] = *bound;
+    s->open();
+    User user(*s);
+    const EditorPoint from = knob.centre();
+    std::mt19937 random(21);
+    for (int gesture = 0; gesture < 8; ++gesture) {
+        s->pump(350); // past the double-click time
+        const double before = s->host().controller()->getParamNormalized(id);
+        s->componentHandler().clearLog();
+        const double d = before < 0.5 ? 30 : -30;
+        std::vector<PixelPoint> path;
+        for (int i = 0; i <= 6; ++i) path.push_back(s->toPixels({from.x + d * i / 6, from.y - d * i / 6}));
+        // The last move and the release come close together, as a hand lets go at the end of a move.
+        const int gap = std::uniform_int_distribution<int>(0, 3000)(random);
+        Moment released;
+        user.act([&, path, gap](InputSimulator& in) {
+            in.moveTo(path.front());
+            in.press();
+            for (size_t i = 1; i < path.size(); ++i) {
+                holdOn(8000);
+                in.moveTo(path[i]);
+            }
+            holdOn(gap);
+            released.now();
+            in.release();
+        });
+        Clock::time_point ended;
+        bool endedAfterRelease = false;
+        const bool heard = s->playAndPumpUntil(
+            [&] {
+                if (!editEnded(*s, id)) return false;
+                ended = Clock::now();
+                endedAfterRelease = released.seen();
+                return true;
+            },
+            3.0);
+        user.wait();
+        ASSERT_TRUE(heard) << "gesture " << gesture << ": no endEdit of parameter " << id;
+        EXPECT_TRUE(endedAfterRelease) << "gesture " << gesture << ": the edit ended before the release";
+        const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(ended - released.at);
+        EXPECT_LT(late.count(), 100) << "gesture " << gesture << ": endEdit " << late.count() << " ms after the release";
+        expectOneGesture(*s, id, before);
+    }
+}
 TEST(EditorHosted, PlayingSendsTheProcessorsMessagesWhileTheEditorRuns) {
     SKIP_WITHOUT_XVFB();
     auto s = makeSession();
@@ -268,13 +414,12 @@ TEST(EditorHosted, PlayingShowsSoundInTheWaveformAndTheMeter) {
         EXPECT_FALSE(areaOf(silent, r, s->zoom()) == areaOf(playing, r, s->zoom())) << name << " shows the sound";
 }
 
-TEST(EditorHosted, AWorkspaceKnobDragEditsItsParameterAndHostAutomationMovesItsDrawing) {
-    SKIP_WITHOUT_XVFB();
+TEST_P(EditorHostedUnder, AWorkspaceKnobDragEditsItsParameterAndHostAutomationMovesItsDrawing) {
     const auto layout = bundleLayout();
     const auto menu = layout.findCustomView("WaveAuto");
     const auto workspace = layout.findCustomView("OutputGateWorkspace");
     ASSERT_TRUE(menu && workspace);
-    auto s = makeSession();
+    auto s = session();
     s->open();
     s->click(menu->centre()); // the wave area shows the effects workspace, EXTENDED FX
     s->pumpUntil([] { return false; }, 200);
@@ -283,7 +428,8 @@ TEST(EditorHosted, AWorkspaceKnobDragEditsItsParameterAndHostAutomationMovesItsD
     const ParamID riftFoldAmount = 187;
     const double before = s->host().controller()->getParamNormalized(riftFoldAmount);
     s->componentHandler().clearLog();
-    s->drag(knob, {knob.x, knob.y - 40});
+    const auto elsewhere = anotherWindow(*s);
+    s->drag(knob, {knob.x, knob.y - 40}, 12, InputSimulator::kLeft, [&] { s->display().setInputFocus(elsewhere->id()); });
     ASSERT_TRUE(s->pumpUntil([&] { return editEnded(*s, riftFoldAmount); }, 5000));
     expectOneGesture(*s, riftFoldAmount, before);
     EXPECT_NEAR(s->host().controller()->getParamNormalized(riftFoldAmount), std::min(before + 40.0 / 110.0, 1.0),
@@ -340,8 +486,7 @@ TEST(EditorHosted, PresetNextAppliesTheNextFactoryPresetThroughTheHost) {
     EXPECT_GE(changed, 10) << "factory preset 1 is another sound than the default";
 }
 
-TEST(EditorHosted, SaveStepLoadAndDeleteAUserPresetThroughClicksAndTypedText) {
-    SKIP_WITHOUT_XVFB();
+TEST_P(EditorHostedUnder, SaveStepLoadAndDeleteAUserPresetThroughClicksAndTypedText) {
     const auto layout = bundleLayout();
     const auto save = layout.findCustomView("SynthSaveButton");
     const auto remove = layout.findCustomView("SynthDeletePreset");
@@ -349,7 +494,7 @@ TEST(EditorHosted, SaveStepLoadAndDeleteAUserPresetThroughClicksAndTypedText) {
     const auto next = layout.findCustomView("PresetNext");
     const auto root = layout.templateRect();
     ASSERT_TRUE(save && remove && previous && next && root);
-    auto s = makeSession();
+    auto s = session();
     s->open();
     const ParamID frequency = 100, cutoff = 113;
     s->host().setParameter(frequency, 0.61);
@@ -390,5 +535,53 @@ TEST(EditorHosted, SaveStepLoadAndDeleteAUserPresetThroughClicksAndTypedText) {
     for (Steinberg::int32 i = 0; i < c->getParameterCount(); ++i)
         if (c->getParameterInfo(i, info) == Steinberg::kResultOk && info.id == frequency) break;
     EXPECT_DOUBLE_EQ(c->getParamNormalized(frequency), info.defaultNormalizedValue) << "Init";
+    EXPECT_EQ(s->host().failedBlocks(), 0u);
+}
+
+// The user types a name into the SAVE dialog and presses Return, holding it a moment as hands do,
+// and moves the pointer no more: the preset is written at once, not when something else happens.
+TEST_P(EditorHostedUnder, AReturnWithNoMotionAfterItSavesThePresetWithin100Milliseconds) {
+    const auto save = bundleLayout().findCustomView("SynthSaveButton");
+    ASSERT_TRUE(save);
+    auto s = session();
+    s->open();
+    const auto folder = s->dataHome() / "TarnwellPlugin" / "Grundmoor";
+    std::mt19937 random(22);
+    for (int take = 1; take <= 4; ++take) {
+        s->click(save->centre());
+        s->pump(200);
+        const std::string name = "Take " + std::to_string(take);
+        const auto file = folder / ("Take-" + std::to_string(take) + ".thd");
+        const int gap = std::uniform_int_distribution<int>(0, 3000)(random);
+        Moment returned;
+        {
+            User user(*s);
+            user.act([&, name, gap](InputSimulator& in) {
+                for (const char c : name) {
+                    in.typeText(std::string(1, c));
+                    holdOn(12000);
+                }
+                holdOn(gap);
+                returned.now();
+                in.keyDown(XK_Return);
+                holdOn(300000);
+                in.keyUp(XK_Return);
+            });
+            Clock::time_point written;
+            const bool saved = s->playAndPumpUntil(
+                [&] {
+                    if (!std::filesystem::exists(file)) return false;
+                    written = Clock::now();
+                    return true;
+                },
+                3.0);
+            user.wait();
+            ASSERT_TRUE(saved) << file;
+            ASSERT_TRUE(returned.seen());
+            const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(written - returned.at);
+            EXPECT_LT(late.count(), 100) << name << ": written " << late.count() << " ms after Return";
+        }
+        s->pump(100);
+    }
     EXPECT_EQ(s->host().failedBlocks(), 0u);
 }

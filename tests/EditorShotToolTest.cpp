@@ -5,12 +5,14 @@
 #include "grundmoor/testhost/Environment.h"
 #include "grundmoor/testhost/Screenshot.h"
 #include "grundmoor/testhost/VirtualDisplay.h"
+#include "grundmoor/testhost/WindowManager.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 
@@ -35,12 +37,13 @@ TEST(EditorShotTool, WritesAPictureOfTheWholeEditorAtTheZoom) {
         const char* options;
         double zoom;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {" --zoom 0.5", 0.5},
         {"", 0.65},
         // Clicks beside the brand lockup (a click on it opens the about box, below).
         {" --zoom 0.4 --play 0.3 --click 10,10 --click 5.5,3 --wait 50", 0.4},
     };
+    if (WindowManager::installed()) cases.push_back({" --zoom 0.5 --window-manager openbox --click 10,10", 0.5});
     int n = 0;
     for (const auto& c : cases) {
         const auto png = dir / ("shot" + std::to_string(n++) + ".png");
@@ -83,7 +86,7 @@ TEST(EditorShotTool, AClickOnTheBrandShowsTheAboutBoxOverTheDimmedEditor) {
 
 TEST(EditorShotTool, RefusesBadUsage) {
     const char* usage[] = {"",          " --zoom 0", " --zoom x", " --click 5",       " --click 1,2,3",
-                           " --wait -1", " --play",  " --frobnicate 1", " --out"};
+                           " --wait -1", " --play",  " --frobnicate 1", " --out", " --window-manager"};
     for (const char* options : usage) {
         int status = 0;
         const std::string bundle = std::string(options).empty() ? "" : bundleOption();

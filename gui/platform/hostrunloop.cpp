@@ -25,6 +25,7 @@ public:
 	{
 		if (timer)
 			timer->fire ();
+		handleQueuedX11Events ();
 	}
 	CVSTGUITimer* timer;
 };

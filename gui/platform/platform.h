@@ -18,5 +18,10 @@ void detachHostRunLoop (Steinberg::Linux::IRunLoop* runLoop);
 // display, no run loop to deliver its events, or the window cannot be made.
 bool openX11Frame (CFrame* frame, void* parent, Steinberg::Linux::IRunLoop* runLoop);
 
+// Handles the window events Xlib has already read off the connection. It reads them whenever it
+// flushes or waits for a reply, and the host calls the event handler only when the socket has
+// new bytes: every timer calls this after its work, which may have talked to the server.
+void handleQueuedX11Events ();
+
 } // namespace Platform
 } // namespace VSTGUI

@@ -142,7 +142,7 @@ unsigned char virtualKey (KeySym sym)
 // Key events are selected only while text is typed: unselected, they go on to the host's window
 // (X hands a key to the window under the pointer when the focus is on one of its ancestors).
 constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                            StructureNotifyMask | FocusChangeMask | EnterWindowMask | LeaveWindowMask;
+                            StructureNotifyMask | EnterWindowMask | LeaveWindowMask;
 constexpr long kKeyEventMask = KeyPressMask | KeyReleaseMask;
 
 class X11Frame : public IPlatformFrame
@@ -231,17 +231,31 @@ public:
 		// An event may close the last frame, which would close the connection under this loop.
 		if (display != sharedDisplay || !acquireDisplay ())
 			return;
-		while (XPending (display))
+		// The paint's flush reads what came in meanwhile into Xlib's queue, where the host's
+		// loop, waiting on the socket, would leave it: the loop goes on until nothing is left.
+		do
 		{
-			XEvent e;
-			XNextEvent (display, &e);
-			auto it = windows ().find (e.xany.window);
-			if (it != windows ().end ())
-				it->second->dispatch (e);
-		}
-		for (auto& [w, f] : windows ())
-			f->paint ();
+			while (XPending (display))
+			{
+				XEvent e;
+				XNextEvent (display, &e);
+				auto it = windows ().find (e.xany.window);
+				if (it != windows ().end ())
+					it->second->dispatch (e);
+			}
+			for (auto& [w, f] : windows ())
+				f->paint ();
+		} while (XPending (display));
 		releaseDisplay ();
+	}
+
+	// Xlib takes the events off the socket whenever it flushes or waits for a reply, into its
+	// own queue (or XCB's). The host calls the event handler only when the socket has new bytes,
+	// so whatever talked to the server outside it hands those events on here.
+	static void handleQueuedEvents ()
+	{
+		if (sharedDisplay && XPending (sharedDisplay))
+			handleEvents (sharedDisplay);
 	}
 
 	Display* getDisplay () const { return display; }
@@ -273,7 +287,7 @@ private:
 		}
 	}
 
-	// The drag lost its pointer grab (or the window its focus) and its release will not come:
+	// The drag lost its pointer grab (or the window was unmapped) and its release will not come:
 	// the captured view ends its edit.
 	void cancelDrag ()
 	{
@@ -343,20 +357,18 @@ private:
 			case EnterNotify:
 			case LeaveNotify:
 			{
-				// Another client grabbed or let go of the pointer: our drag's grab is gone.
-				if (e.xcrossing.mode == NotifyGrab || e.xcrossing.mode == NotifyUngrab)
+				// Another client grabbed the pointer while our drag ran: the drag's grab is gone and
+				// its release will go elsewhere. A grab before the press (a window manager's button
+				// grab, replayed to us) and any grab's end leave the drag alone. The keyboard focus
+				// moving (a window manager focusing the top-level on a click) is no concern of the
+				// pointer's.
+				if (e.xcrossing.mode == NotifyGrab)
 					cancelDrag ();
-				else if (e.type == LeaveNotify && captureButton == 0)
+				else if (e.type == LeaveNotify && e.xcrossing.mode != NotifyUngrab && captureButton == 0)
 				{
 					CPoint p = toFrame (e.xcrossing.x, e.xcrossing.y);
 					frame->onMouseExited (p, buttonState (e.xcrossing.state));
 				}
-				break;
-			}
-			case FocusOut:
-			{
-				if (e.xfocus.detail != NotifyInferior)
-					cancelDrag ();
 				break;
 			}
 			case UnmapNotify:
@@ -453,6 +465,7 @@ void PLUGIN_API PaintHandler::onTimer ()
 {
 	if (frame)
 		frame->paint ();
+	X11Frame::handleQueuedEvents ();
 }
 
 void PLUGIN_API EventHandler::onFDIsSet (Steinberg::Linux::FileDescriptor)
@@ -462,6 +475,8 @@ void PLUGIN_API EventHandler::onFDIsSet (Steinberg::Linux::FileDescriptor)
 }
 
 } // namespace
+
+void handleQueuedX11Events () { X11Frame::handleQueuedEvents (); }
 
 bool openX11Frame (CFrame* frame, void* parent, Steinberg::Linux::IRunLoop* runLoop)
 {

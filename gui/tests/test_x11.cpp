@@ -9,8 +9,10 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <csignal>
 #include <functional>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,11 +76,13 @@ class RunLoopHost : public IPlugFrame, public Linux::IRunLoop
 {
 public:
 	Linux::IEventHandler* events {nullptr};
+	Linux::FileDescriptor fd {-1};
 	std::vector<Linux::ITimerHandler*> timers;
 	tresult PLUGIN_API resizeView (IPlugView*, ViewRect*) override { return kResultOk; }
-	tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* h, Linux::FileDescriptor) override
+	tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* h, Linux::FileDescriptor f) override
 	{
 		events = h;
+		fd = f;
 		return kResultOk;
 	}
 	tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* h) override
@@ -166,7 +170,7 @@ struct X11Session
 			XSync (server.display, False);
 		}
 	}
-	void button (bool press, unsigned int number, int x, int y, unsigned int state = 0)
+	XEvent buttonEvent (bool press, unsigned int number, int x, int y, unsigned int state = 0)
 	{
 		XEvent e {};
 		e.xbutton.type = press ? ButtonPress : ButtonRelease;
@@ -178,10 +182,32 @@ struct X11Session
 		e.xbutton.state = state;
 		e.xbutton.time = static_cast<Time> (1000 * (++clicks));
 		e.xbutton.same_screen = True;
+		return e;
+	}
+	void button (bool press, unsigned int number, int x, int y, unsigned int state = 0)
+	{
+		XEvent e = buttonEvent (press, number, x, y, state);
 		XSendEvent (server.display, child, False, press ? ButtonPressMask : ButtonReleaseMask, &e);
 		XSync (server.display, False);
 		if (host.events)
 			host.events->onFDIsSet (0);
+	}
+	// A move with the left button down.
+	static XEvent leftButtonMotion (int x, int y)
+	{
+		XEvent e {};
+		e.xmotion.type = MotionNotify;
+		e.xmotion.x = x;
+		e.xmotion.y = y;
+		e.xmotion.state = Button1Mask;
+		e.xmotion.same_screen = True;
+		return e;
+	}
+	// The test description's knob (Gain), at 20, 60 and 60 wide.
+	CKnob* knob () const
+	{
+		auto* root = dynamic_cast<CViewContainer*> (editor->getFrame ()->getView (0));
+		return root ? dynamic_cast<CKnob*> (root->getView (2)) : nullptr;
 	}
 	// Rounds of the host's loop until the condition holds: what the editor's own connection asked
 	// of the server may reach it after our questions.
@@ -210,12 +236,48 @@ struct X11Session
 	}
 	void send (XEvent& e, long mask)
 	{
+		post (e, mask);
+		if (host.events)
+			host.events->onFDIsSet (0);
+	}
+	// Sends the event to the editor's window and waits until it has reached the editor's socket,
+	// without calling the editor.
+	bool post (XEvent& e, long mask)
+	{
 		e.xany.display = server.display;
 		e.xany.window = child;
 		XSendEvent (server.display, child, False, mask, &e);
 		XSync (server.display, False);
-		if (host.events)
-			host.events->onFDIsSet (0);
+		return socketReadable (1000);
+	}
+	bool socketReadable (int milliseconds)
+	{
+		pollfd p {host.fd, POLLIN, 0};
+		return host.fd >= 0 && poll (&p, 1, milliseconds) > 0 && (p.revents & POLLIN) != 0;
+	}
+	// The host's loop as hosts run it: the event handler only when poll finds the editor's socket
+	// readable, the timers every 16 ms; until the condition holds or the time is up.
+	bool pumpAsAHost (const std::function<bool ()>& condition, int milliseconds)
+	{
+		using Clock = std::chrono::steady_clock;
+		const auto end = Clock::now () + std::chrono::milliseconds (milliseconds);
+		auto timersDue = Clock::now () + std::chrono::milliseconds (16);
+		while (!condition ())
+		{
+			const auto now = Clock::now ();
+			if (now >= end)
+				return false;
+			const auto wait = std::chrono::ceil<std::chrono::milliseconds> (std::min (timersDue, end) - now);
+			if (host.events && socketReadable (static_cast<int> (wait.count ())))
+				host.events->onFDIsSet (host.fd);
+			if (Clock::now () >= timersDue)
+			{
+				for (auto* t : std::vector<Linux::ITimerHandler*> (host.timers))
+					t->onTimer ();
+				timersDue = Clock::now () + std::chrono::milliseconds (16);
+			}
+		}
+		return true;
 	}
 	~X11Session ()
 	{
@@ -520,10 +582,11 @@ struct EditCounter : IControlListener
 	void controlEndEdit (CControl*) override { ++ends; }
 };
 
-// A drag whose pointer grab goes away (another client grabs, the window manager breaks it, the
-// window loses the focus or is unmapped) will see no button release: the captured knob is
-// cancelled once and ends its edit.
-TEST (X11, ADragThatLosesItsGrabOrFocusIsCancelled)
+// A drag whose pointer grab goes away (another client grabs the pointer while it runs, the window
+// is unmapped) will see no button release: the captured knob is cancelled once and ends its edit.
+// The end of a grab and the keyboard focus moving (a click-to-focus window manager focuses the
+// top-level window on the press) leave the drag running.
+TEST (X11, ADragThatLosesItsGrabIsCancelledAndFocusChangesLeaveIt)
 {
 	enum class Kind { Crossing, Focus, Unmap };
 	struct Case
@@ -538,21 +601,22 @@ TEST (X11, ADragThatLosesItsGrabOrFocusIsCancelled)
 	const Case cases[] = {
 	    {"leave: another client grabs the pointer", Kind::Crossing, LeaveNotify, NotifyGrab, NotifyAncestor, true},
 	    {"enter: a grab begins", Kind::Crossing, EnterNotify, NotifyGrab, NotifyAncestor, true},
-	    {"leave: a grab ends", Kind::Crossing, LeaveNotify, NotifyUngrab, NotifyAncestor, true},
-	    {"enter: a grab ends", Kind::Crossing, EnterNotify, NotifyUngrab, NotifyAncestor, true},
-	    {"focus moves away", Kind::Focus, FocusOut, NotifyNormal, NotifyAncestor, true},
-	    {"the keyboard is grabbed", Kind::Focus, FocusOut, NotifyGrab, NotifyAncestor, true},
+	    {"leave: a grab ends", Kind::Crossing, LeaveNotify, NotifyUngrab, NotifyAncestor, false},
+	    {"enter: a grab ends", Kind::Crossing, EnterNotify, NotifyUngrab, NotifyAncestor, false},
+	    {"focus moves away", Kind::Focus, FocusOut, NotifyNormal, NotifyAncestor, false},
+	    {"focus to the top-level, the pointer in us", Kind::Focus, FocusOut, NotifyNormal, NotifyPointer, false},
+	    {"focus to another top-level", Kind::Focus, FocusOut, NotifyNormal, NotifyNonlinear, false},
+	    {"the keyboard is grabbed", Kind::Focus, FocusOut, NotifyGrab, NotifyAncestor, false},
+	    {"focus to an inferior window", Kind::Focus, FocusOut, NotifyNormal, NotifyInferior, false},
 	    {"the window is unmapped", Kind::Unmap, UnmapNotify, 0, 0, true},
 	    {"leaving the window while dragging goes on", Kind::Crossing, LeaveNotify, NotifyNormal, NotifyAncestor, false},
-	    {"focus to an inferior window", Kind::Focus, FocusOut, NotifyNormal, NotifyInferior, false},
 	};
 	X11Session x;
 	if (!x.available ())
 		GTEST_SKIP () << "no Xvfb";
 	ASSERT_TRUE (x.open ());
 	x.pump ();
-	auto* root = dynamic_cast<CViewContainer*> (x.editor->getFrame ()->getView (0));
-	auto* knob = dynamic_cast<CKnob*> (root->getView (2));
+	auto* knob = x.knob ();
 	ASSERT_NE (knob, nullptr);
 	EditCounter counter;
 	knob->setListener (&counter);
@@ -563,19 +627,15 @@ TEST (X11, ADragThatLosesItsGrabOrFocusIsCancelled)
 		knob->setValueNormalized (0.5f);
 		x.button (true, 1, 50, 90);
 		ASSERT_TRUE (knob->isEditing ()) << k.name;
-		XEvent motion {};
-		motion.xmotion.type = MotionNotify;
-		motion.xmotion.x = 50;
-		motion.xmotion.y = 60;
-		motion.xmotion.state = Button1Mask;
-		motion.xmotion.same_screen = True;
+		XEvent motion = X11Session::leftButtonMotion (50, 60);
 		x.send (motion, PointerMotionMask);
-		EXPECT_NE (knob->getValueNormalized (), 0.5f) << k.name << ": dragged";
+		const float dragged = knob->getValueNormalized ();
+		EXPECT_NE (dragged, 0.5f) << k.name << ": dragged";
 		for (int repeat = 0; repeat < 2; ++repeat)
 		{
 			XEvent e {};
 			e.type = k.type;
-			long mask = 0;
+			long mask = 0; // none: to the window's own client, whatever it selected
 			if (k.kind == Kind::Crossing)
 			{
 				e.xcrossing.mode = k.mode;
@@ -588,7 +648,6 @@ TEST (X11, ADragThatLosesItsGrabOrFocusIsCancelled)
 			{
 				e.xfocus.mode = k.mode;
 				e.xfocus.detail = k.detail;
-				mask = FocusChangeMask;
 			}
 			else
 			{
@@ -603,17 +662,64 @@ TEST (X11, ADragThatLosesItsGrabOrFocusIsCancelled)
 		{
 			EXPECT_FLOAT_EQ (knob->getValueNormalized (), 0.5f) << k.name << ": back where the drag began";
 		}
+		else
+		{
+			EXPECT_FLOAT_EQ (knob->getValueNormalized (), dragged) << k.name << ": where it was dragged";
+		}
 		x.button (false, 1, 50, 60, Button1Mask);
 		EXPECT_FALSE (knob->isEditing ()) << k.name;
 		EXPECT_EQ (counter.begins, 1) << k.name;
-		EXPECT_EQ (counter.ends, 1) << k.name << ": the late release ends nothing more";
+		EXPECT_EQ (counter.ends, 1) << k.name << ": one end";
+		if (!k.cancels)
+		{
+			EXPECT_FLOAT_EQ (knob->getValueNormalized (), dragged) << k.name << ": ends where it was dragged";
+		}
 	}
 	knob->setListener (x.editor);
 }
 
-// The same with real events from the server: another client grabs the pointer, and the focus
-// moves from the editor's window to the host's.
-TEST (X11, ARealGrabOrFocusChangeCancelsTheDrag)
+// A click-to-focus window manager's button grab sees the press first and replays it to us: a
+// leave (grab) and an enter (ungrab) come before the press. The drag that follows is whole.
+TEST (X11, AGrabAndItsEndBeforeThePressLeaveTheDragWhole)
+{
+	X11Session x;
+	if (!x.available ())
+		GTEST_SKIP () << "no Xvfb";
+	ASSERT_TRUE (x.open ());
+	x.pump ();
+	auto* knob = x.knob ();
+	ASSERT_NE (knob, nullptr);
+	EditCounter counter;
+	knob->setListener (&counter);
+	x.editor->setKnobMode (kLinearMode);
+	knob->setValueNormalized (0.5f);
+	for (int type : {LeaveNotify, EnterNotify})
+	{
+		XEvent e {};
+		e.type = type;
+		e.xcrossing.mode = type == LeaveNotify ? NotifyGrab : NotifyUngrab;
+		e.xcrossing.detail = NotifyAncestor;
+		e.xcrossing.x = 50;
+		e.xcrossing.y = 90;
+		e.xcrossing.same_screen = True;
+		e.xcrossing.state = Button1Mask;
+		x.send (e, 0);
+	}
+	x.button (true, 1, 50, 90);
+	XEvent motion = X11Session::leftButtonMotion (50, 60);
+	x.send (motion, PointerMotionMask);
+	const float dragged = knob->getValueNormalized ();
+	x.button (false, 1, 50, 60, Button1Mask);
+	EXPECT_GT (dragged, 0.5f);
+	EXPECT_FLOAT_EQ (knob->getValueNormalized (), dragged);
+	EXPECT_EQ (counter.begins, 1);
+	EXPECT_EQ (counter.ends, 1);
+	knob->setListener (x.editor);
+}
+
+// The same with real events from the server: another client grabs the pointer (the drag ends), or
+// the focus moves from the editor's window to the host's (the drag goes on to its release).
+TEST (X11, ARealGrabCancelsTheDragAndARealFocusChangeLeavesIt)
 {
 	struct Case
 	{
@@ -632,8 +738,7 @@ TEST (X11, ARealGrabOrFocusChangeCancelsTheDrag)
 			XSetInputFocus (dpy, x.child, RevertToParent, CurrentTime);
 		XSync (dpy, False);
 		x.pump ();
-		auto* root = dynamic_cast<CViewContainer*> (x.editor->getFrame ()->getView (0));
-		auto* knob = dynamic_cast<CKnob*> (root->getView (2));
+		auto* knob = x.knob ();
 		EditCounter counter;
 		knob->setListener (&counter);
 		x.button (true, 1, 50, 90);
@@ -646,14 +751,127 @@ TEST (X11, ARealGrabOrFocusChangeCancelsTheDrag)
 		else
 			XSetInputFocus (dpy, x.parent, RevertToParent, CurrentTime);
 		XSync (dpy, False);
-		EXPECT_TRUE (x.pumpUntil ([&] { return !knob->isEditing (); })) << k.name;
-		EXPECT_EQ (counter.ends, 1) << k.name;
 		if (k.grab)
+		{
+			EXPECT_TRUE (x.pumpUntil ([&] { return !knob->isEditing (); })) << k.name;
+			EXPECT_EQ (counter.ends, 1) << k.name;
 			XUngrabPointer (dpy, CurrentTime);
-		XSync (dpy, False);
-		x.pump ();
-		EXPECT_EQ (counter.ends, 1) << k.name << ": the grab's end cancels nothing more";
+			XSync (dpy, False);
+			x.pump ();
+			EXPECT_EQ (counter.ends, 1) << k.name << ": the grab's end cancels nothing more";
+		}
+		else
+		{
+			x.pump (10);
+			EXPECT_TRUE (knob->isEditing ()) << k.name;
+			EXPECT_EQ (counter.ends, 0) << k.name;
+			x.button (false, 1, 50, 90, Button1Mask);
+			EXPECT_EQ (counter.ends, 1) << k.name << ": the release ends it";
+		}
 		knob->setListener (x.editor);
+	}
+}
+
+// A view that, while it is drawn, has the server send the editor's window events (a user who
+// clicks while the editor paints), once per arming.
+struct ArrivesWhileDrawn : CView
+{
+	using CView::CView;
+	std::function<void ()> arrive;
+	void draw (CDrawContext* context) override
+	{
+		CView::draw (context);
+		if (arrive)
+		{
+			auto a = std::move (arrive);
+			arrive = nullptr;
+			a ();
+		}
+	}
+};
+
+// Xlib reads what has come in whenever the editor's connection flushes or waits for a reply, into
+// a queue of its own; the host's loop calls the editor only when the socket has new bytes. A
+// press and a move that come in while the editor paints, or while a timer asks the server
+// something, are handled at once all the same, not when the next event happens to come.
+TEST (X11, EventsThatComeInWhileTheEditorTalksToTheServerAreHandledAtOnce)
+{
+	enum class When { PaintTimer, PaintAfterAnEvent, TimerRoundTrip };
+	struct Case
+	{
+		const char* name;
+		When when;
+	};
+	const Case cases[] = {
+	    {"the paint timer paints", When::PaintTimer},
+	    {"the paint after an event", When::PaintAfterAnEvent},
+	    {"a timer asks the server for the input focus", When::TimerRoundTrip},
+	};
+	for (const auto& k : cases)
+	{
+		X11Session x;
+		if (!x.available ())
+			GTEST_SKIP () << "no Xvfb";
+		ASSERT_TRUE (x.open ()) << k.name;
+		x.pump ();
+		CFrame* frame = x.editor->getFrame ();
+		auto* root = dynamic_cast<CViewContainer*> (frame->getView (0));
+		auto* knob = x.knob ();
+		auto* inner = dynamic_cast<CViewContainer*> (root->getView (5));
+		ASSERT_TRUE (knob && inner) << k.name;
+		auto* edit = dynamic_cast<CTextEdit*> (inner->getView (0));
+		ASSERT_NE (edit, nullptr) << k.name;
+		x.editor->setKnobMode (kLinearMode);
+		knob->setValueNormalized (0.5f);
+		auto* arrives = new ArrivesWhileDrawn (CRect (380, 220, 390, 230));
+		frame->addView (arrives);
+		x.pump ();
+
+		bool sent = false;
+		auto pressAndMove = [&] {
+			XEvent press = x.buttonEvent (true, 1, 50, 90);
+			XEvent motion = X11Session::leftButtonMotion (50, 60);
+			sent = x.post (press, ButtonPressMask) && x.post (motion, PointerMotionMask);
+		};
+		SharedPointer<CVSTGUITimer> timer;
+		switch (k.when)
+		{
+			case When::PaintTimer:
+				arrives->arrive = pressAndMove;
+				arrives->invalid ();
+				for (auto* t : std::vector<Linux::ITimerHandler*> (x.host.timers))
+					t->onTimer ();
+				break;
+			case When::PaintAfterAnEvent:
+			{
+				arrives->arrive = pressAndMove;
+				XEvent expose {};
+				expose.xexpose.type = Expose;
+				expose.xexpose.x = 380;
+				expose.xexpose.y = 220;
+				expose.xexpose.width = 10;
+				expose.xexpose.height = 10;
+				ASSERT_TRUE (x.post (expose, ExposureMask)) << k.name;
+				x.host.events->onFDIsSet (x.host.fd);
+				break;
+			}
+			case When::TimerRoundTrip:
+				timer = makeOwned<CVSTGUITimer> (
+				    [&] (CVSTGUITimer* t) {
+					    t->stop ();
+					    pressAndMove ();
+					    frame->setFocusView (edit); // asks the server where the focus is
+				    },
+				    1, true);
+				for (auto* t : std::vector<Linux::ITimerHandler*> (x.host.timers))
+					t->onTimer ();
+				break;
+		}
+		ASSERT_TRUE (sent) << k.name << ": the events reached the editor's socket";
+		EXPECT_TRUE (x.pumpAsAHost ([&] { return knob->isEditing () && knob->getValueNormalized () != 0.5f; }, 100))
+		    << k.name << ": the press and the move are handled without another event";
+		x.button (false, 1, 50, 60, Button1Mask);
+		EXPECT_FALSE (knob->isEditing ()) << k.name;
 	}
 }
 

@@ -45,6 +45,8 @@ EditorSession::EditorSession (Options o)
 				}
 		}
 		xDisplay = std::make_unique<VirtualDisplay> (d);
+		if (!options.windowManager.empty ())
+			manager = std::make_unique<WindowManager> (*xDisplay, options.windowManager);
 		if (options.display == DisplayMode::kVirtual)
 			displayVariable.emplace ("DISPLAY", xDisplay->name ()); // the plug-in connects through it
 		embedding = std::make_unique<PlugViewHost> (xDisplay->display ());
@@ -59,6 +61,7 @@ EditorSession::~EditorSession ()
 	embedding.reset ();
 	inputSimulator.reset ();
 	testHost.reset ();
+	manager.reset ();
 	displayVariable.reset ();
 	xDisplay.reset ();
 }
@@ -199,6 +202,11 @@ void EditorSession::settle () { viewHost ().settle (); }
 
 void EditorSession::playAndPump (double seconds, double tempo)
 {
+	playAndPumpUntil ([] { return false; }, seconds, tempo);
+}
+
+bool EditorSession::playAndPumpUntil (const std::function<bool ()>& done, double seconds, double tempo)
+{
 	auto& transport = testHost->transport ();
 	transport.tempo = tempo;
 	transport.playing = true;
@@ -207,19 +215,22 @@ void EditorSession::playAndPump (double seconds, double tempo)
 	const double rate = testHost->sampleRate ();
 	const auto total = static_cast<int64_t> (std::llround (std::max (seconds, 0.0) * rate));
 	const auto start = PlugFrameRunLoop::Clock::now ();
-	for (int64_t done = 0; done < total;)
+	bool finished = done ();
+	for (int64_t played = 0; played < total && !finished;)
 	{
-		const auto n = static_cast<int32> (std::min<int64_t> (testHost->maxBlockSize (), total - done));
+		const auto n = static_cast<int32> (std::min<int64_t> (testHost->maxBlockSize (), total - played));
 		testHost->processBlock (n);
-		done += n;
+		played += n;
 		// The audio keeps to real time, so the editor's 33 ms timer sees the messages as they come.
 		const auto due = start + std::chrono::duration_cast<PlugFrameRunLoop::Clock::duration> (
-		                             std::chrono::duration<double> (static_cast<double> (done) / rate));
+		                             std::chrono::duration<double> (static_cast<double> (played) / rate));
 		if (embedding)
 			embedding->runLoop ().pumpFor (std::max (due - PlugFrameRunLoop::Clock::now (),
 			                                         PlugFrameRunLoop::Clock::duration::zero ()));
+		finished = done ();
 	}
 	transport.playing = false;
+	return finished;
 }
 
 PixelPoint EditorSession::toPixels (EditorPoint p) const
@@ -244,12 +255,22 @@ void EditorSession::click (EditorPoint p, int button)
 	settle ();
 }
 
-void EditorSession::drag (EditorPoint from, EditorPoint to, int steps, int button)
+void EditorSession::drag (EditorPoint from, EditorPoint to, int steps, int button,
+                          const std::function<void ()>& afterPress)
 {
 	waitPastDoubleClick ();
 	auto& in = input ();
-	// Each move is handled before the next, as the editor sees a hand move.
-	in.setAfterEachEvent ([this] { settle (); });
+	// Each move is handled before the next, as the editor sees a hand move. The press is the
+	// second event, after the move to the start.
+	int sent = 0;
+	in.setAfterEachEvent ([&] {
+		settle ();
+		if (++sent == 2 && afterPress)
+		{
+			afterPress ();
+			settle ();
+		}
+	});
 	in.drag (toPixels (from), toPixels (to), steps, button);
 	in.setAfterEachEvent ({});
 	lastPress = PlugFrameRunLoop::Clock::now ();

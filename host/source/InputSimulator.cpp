@@ -26,6 +26,24 @@ InputSimulator::InputSimulator (XDisplay* display, unsigned long w, double zoom)
 		throw HostError ("the X server has no XTest extension");
 }
 
+InputSimulator::InputSimulator (const std::string& displayName, unsigned long w, double zoom)
+: connection (XOpenDisplay (displayName.c_str ())), ownsConnection (true), window (w), zoomFactor (zoom)
+{
+	if (!connection)
+		throw HostError ("cannot connect to the X display " + displayName);
+	if (!available (connection))
+	{
+		XCloseDisplay (connection);
+		throw HostError ("the X server has no XTest extension");
+	}
+}
+
+InputSimulator::~InputSimulator ()
+{
+	if (ownsConnection)
+		XCloseDisplay (connection);
+}
+
 PixelPoint InputSimulator::toPixels (EditorPoint p) const
 {
 	return {static_cast<int> (std::floor (p.x * zoomFactor)), static_cast<int> (std::floor (p.y * zoomFactor))};
@@ -98,11 +116,17 @@ void InputSimulator::keyEvent (unsigned int keycode, bool down)
 	sent ();
 }
 
-void InputSimulator::key (unsigned long keysym, bool shift, bool control, bool alt)
+unsigned int InputSimulator::keycodeOf (unsigned long keysym) const
 {
 	const unsigned int code = XKeysymToKeycode (connection, static_cast<KeySym> (keysym));
 	if (code == 0)
 		throw HostError ("no key for keysym " + std::to_string (keysym));
+	return code;
+}
+
+void InputSimulator::key (unsigned long keysym, bool shift, bool control, bool alt)
+{
+	const unsigned int code = keycodeOf (keysym);
 	const unsigned int shiftCode = XKeysymToKeycode (connection, XK_Shift_L);
 	const unsigned int controlCode = XKeysymToKeycode (connection, XK_Control_L);
 	const unsigned int altCode = XKeysymToKeycode (connection, XK_Alt_L);
@@ -121,6 +145,10 @@ void InputSimulator::key (unsigned long keysym, bool shift, bool control, bool a
 	if (shift)
 		keyEvent (shiftCode, false);
 }
+
+void InputSimulator::keyDown (unsigned long keysym) { keyEvent (keycodeOf (keysym), true); }
+
+void InputSimulator::keyUp (unsigned long keysym) { keyEvent (keycodeOf (keysym), false); }
 
 void InputSimulator::typeText (const std::string& text)
 {

@@ -5,6 +5,9 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 namespace grundmoor::testhost {
 
@@ -12,7 +15,40 @@ namespace {
 
 unsigned int side (int pixels) { return static_cast<unsigned int> (std::clamp (pixels, 1, 32767)); }
 
+// Under a window manager the window is resized when the manager gets to it: waits (a while at
+// most) until it is as asked. Without one it is so at once.
+void waitUntil (const std::function<bool ()>& done)
+{
+	const auto deadline = std::chrono::steady_clock::now () + std::chrono::seconds (5);
+	while (!done () && std::chrono::steady_clock::now () < deadline)
+		std::this_thread::sleep_for (std::chrono::milliseconds (2));
+}
+
 } // namespace
+
+bool mapAndWait (XDisplay* display, unsigned long window, int timeoutMilliseconds)
+{
+	// A window manager may drop a map request that comes while it starts or is busy with another
+	// window: it is asked again until the window shows.
+	const auto deadline = std::chrono::steady_clock::now () + std::chrono::milliseconds (timeoutMilliseconds);
+	auto askAgain = std::chrono::steady_clock::now ();
+	for (;;)
+	{
+		XWindowAttributes a {};
+		if (XGetWindowAttributes (display, window, &a) && a.map_state == IsViewable)
+			return true;
+		const auto now = std::chrono::steady_clock::now ();
+		if (now >= deadline)
+			return false;
+		if (now >= askAgain)
+		{
+			XMapWindow (display, window);
+			XSync (display, False);
+			askAgain = now + std::chrono::milliseconds (100);
+		}
+		std::this_thread::sleep_for (std::chrono::milliseconds (2));
+	}
+}
 
 ParentWindow::ParentWindow (XDisplay* display, int width, int height, std::uint32_t background, int x, int y)
 : connection (display), backgroundColour (background & 0xFFFFFF)
@@ -25,8 +61,7 @@ ParentWindow::ParentWindow (XDisplay* display, int width, int height, std::uint3
 	if (!window)
 		throw HostError ("cannot create the host window");
 	XStoreName (connection, window, "Grundmoor editor host");
-	XMapWindow (connection, window);
-	XSync (connection, False);
+	mapAndWait (connection, window);
 }
 
 ParentWindow::~ParentWindow ()
@@ -42,6 +77,9 @@ void ParentWindow::resize (int width, int height)
 {
 	XResizeWindow (connection, window, side (width), side (height));
 	XSync (connection, False);
+	waitUntil ([&] {
+		return this->width () == static_cast<int> (side (width)) && this->height () == static_cast<int> (side (height));
+	});
 }
 
 int ParentWindow::width () const
@@ -62,6 +100,16 @@ PixelPoint ParentWindow::originOnScreen () const
 	Window child = 0;
 	XTranslateCoordinates (connection, window, DefaultRootWindow (connection), 0, 0, &x, &y, &child);
 	return {x, y};
+}
+
+bool ParentWindow::framed () const
+{
+	Window root = 0, parent = 0, *list = nullptr;
+	unsigned int count = 0;
+	const bool known = XQueryTree (connection, window, &root, &parent, &list, &count);
+	if (list)
+		XFree (list);
+	return known && parent != root;
 }
 
 std::vector<unsigned long> ParentWindow::children () const

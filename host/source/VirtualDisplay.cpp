@@ -2,6 +2,8 @@
 
 #include "grundmoor/testhost/TestHost.h"
 
+#include "ChildProcess.h"
+
 #include <X11/Xlib.h>
 
 #include <cerrno>
@@ -12,7 +14,6 @@
 #include <map>
 #include <mutex>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -120,36 +121,13 @@ void VirtualDisplay::startServer (const Options& options)
 		throw HostError ("pipe failed");
 	const std::string screen = std::to_string (options.width) + "x" + std::to_string (options.height) + "x24";
 	const std::string childFd = "3";
-	std::vector<std::string> args = {options.xvfb, "-displayfd", childFd, "-screen", "0", screen, "-nolisten", "tcp"};
-	std::vector<char*> argv;
-	for (auto& a : args)
-		argv.push_back (a.data ());
-	argv.push_back (nullptr);
-	const pid_t parent = getpid ();
-
-	const pid_t pid = fork ();
+	const pid_t pid = startChildProcess (
+	    {options.xvfb, "-displayfd", childFd, "-screen", "0", screen, "-nolisten", "tcp"}, nullptr, fds[1]);
 	if (pid < 0)
 	{
 		close (fds[0]);
 		close (fds[1]);
 		throw HostError ("fork failed");
-	}
-	if (pid == 0)
-	{
-		// Only async-signal-safe calls until exec. The server goes when this process does.
-		prctl (PR_SET_PDEATHSIG, SIGTERM);
-		if (getppid () != parent)
-			_exit (127);
-		dup2 (fds[1], 3); // dup2 clears close-on-exec on the copy
-		const int null = open ("/dev/null", O_RDWR);
-		if (null >= 0)
-		{
-			dup2 (null, 0);
-			dup2 (null, 1);
-			dup2 (null, 2);
-		}
-		execv (argv[0], argv.data ());
-		_exit (127);
 	}
 	close (fds[1]);
 	serverPid = pid;
@@ -212,6 +190,14 @@ int VirtualDisplay::screenWidth () const
 int VirtualDisplay::screenHeight () const
 {
 	return connection ? DisplayHeight (connection, DefaultScreen (connection)) : 0;
+}
+
+void VirtualDisplay::setInputFocus (unsigned long window)
+{
+	if (!connection)
+		return;
+	XSetInputFocus (connection, window, RevertToPointerRoot, CurrentTime);
+	XSync (connection, False);
 }
 
 unsigned long VirtualDisplay::errorCount () const { return connection ? errorsOf (connection) : 0; }

@@ -6,6 +6,7 @@
 #include "grundmoor/testhost/Screenshot.h"
 #include "grundmoor/testhost/TestHost.h"
 #include "grundmoor/testhost/VirtualDisplay.h"
+#include "grundmoor/testhost/WindowManager.h"
 
 #include <gtest/gtest.h>
 
@@ -292,6 +293,26 @@ TEST_F (VirtualDisplayTest, UsesTheExistingDisplayWhenAsked)
 
 	ScopedEnvironmentVariable none ("DISPLAY", std::nullopt);
 	EXPECT_THROW (VirtualDisplay {o}, HostError);
+}
+
+TEST_F (VirtualDisplayTest, AWindowManagerFramesTheHostsWindowUntilItIsStopped)
+{
+	if (!WindowManager::installed ())
+		GTEST_SKIP () << "no openbox";
+	pid_t pid = 0;
+	{
+		WindowManager manager (*server);
+		pid = manager.process ();
+		EXPECT_TRUE (WindowManager::managing (server->display ()));
+		ParentWindow window (server->display (), 120, 80);
+		EXPECT_TRUE (window.framed ());
+		window.resize (200, 100);
+		EXPECT_EQ (window.width (), 200);
+		EXPECT_EQ (window.height (), 100);
+	}
+	EXPECT_EQ (kill (pid, 0), -1) << "the manager is gone (and reaped)";
+	ParentWindow plain (server->display (), 50, 50);
+	EXPECT_FALSE (plain.framed ());
 }
 
 TEST_F (PlugViewHostTest, EmbedsTheViewAsAHostDoesAndTakesItOutAgain)

@@ -234,6 +234,10 @@ TEST (PlugFrameRunLoop, CallsTheEventHandlerWhenItsFdHasData)
 	ASSERT_FALSE (r.calls.empty ());
 	EXPECT_EQ (r.calls.front (), fds[0]);
 	EXPECT_EQ (loop->totals ().fdCallbacks, r.calls.size ());
+	// As hosts do: with everything read, the handler is not called again until new data comes.
+	const auto calls = r.calls.size ();
+	loop->pump (50);
+	EXPECT_EQ (r.calls.size (), calls);
 	loop->unregisterEventHandler (&r);
 	close (fds[0]);
 	close (fds[1]);

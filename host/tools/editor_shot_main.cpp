@@ -24,6 +24,7 @@ struct Options
 	double playSeconds = 0.0;
 	int waitMilliseconds = 0;
 	std::vector<EditorPoint> clicks;
+	std::string windowManager;
 };
 
 void usage (std::ostream& os)
@@ -37,6 +38,7 @@ void usage (std::ostream& os)
 	      "  --click X,Y        click this point in editor coordinates (zoom 1); repeatable, in order,\n"
 	      "                     after playing\n"
 	      "  --wait MS          let the editor run this long before the picture\n"
+	      "  --window-manager P run this window manager (e.g. openbox) on the X server first\n"
 	      "Runs its own Xvfb; the user's files are not touched.\n";
 }
 
@@ -83,6 +85,12 @@ std::string parse (int argc, char** argv, Options& o, bool& help)
 				return "bad value for --wait: " + v;
 			o.waitMilliseconds = static_cast<int> (*ms);
 		}
+		else if (arg == "--window-manager")
+		{
+			if (v.empty ())
+				return arg + " needs a value";
+			o.windowManager = v.find ('/') == std::string::npos ? "/usr/bin/" + v : v;
+		}
 		else if (arg == "--click")
 		{
 			const auto comma = v.find (',');
@@ -123,6 +131,7 @@ int main (int argc, char** argv)
 	{
 		EditorSession::Options so;
 		so.bundle = o.bundle;
+		so.windowManager = o.windowManager;
 		EditorSession session (so);
 		if (o.zoom)
 		{

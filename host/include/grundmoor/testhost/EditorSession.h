@@ -19,6 +19,7 @@
 #include "grundmoor/testhost/Screenshot.h"
 #include "grundmoor/testhost/TestHost.h"
 #include "grundmoor/testhost/VirtualDisplay.h"
+#include "grundmoor/testhost/WindowManager.h"
 
 #include <chrono>
 #include <filesystem>
@@ -48,6 +49,9 @@ public:
 		/** The Xvfb screen; 0 takes the template's size at the largest zoom (2.0). */
 		int screenWidth = 0;
 		int screenHeight = 0;
+		/** A window manager to run on the private Xvfb (e.g. WindowManager::kOpenbox); none when
+		 * empty. */
+		std::string windowManager;
 	};
 
 	/** Whether sessions with a virtual display can run here (Xvfb installed). */
@@ -95,6 +99,7 @@ public:
 	/** The editor's layout from the bundle's description (HostError when there is none). */
 	const EditorLayout& layout () const;
 	bool hasDisplay () const { return xDisplay != nullptr; }
+	bool hasWindowManager () const { return manager != nullptr; }
 	VirtualDisplay& display ();
 	PlugViewHost& viewHost ();
 	PlugFrameRunLoop& runLoop ();
@@ -109,11 +114,17 @@ public:
 	 * on, pumping the editor's loop between the blocks (its timers show the processor's
 	 * visualization messages). */
 	void playAndPump (double seconds, double tempo = 120.0);
+	/** The same until done () holds (asked after every block) or maxSeconds have played; its
+	 * last answer. */
+	bool playAndPumpUntil (const std::function<bool ()>& done, double maxSeconds, double tempo = 120.0);
 
 	//--- Input in editor coordinates (each settles afterwards) --------------------------------
 	PixelPoint toPixels (EditorPoint p) const;
 	void click (EditorPoint p, int button = InputSimulator::kLeft);
-	void drag (EditorPoint from, EditorPoint to, int steps = 12, int button = InputSimulator::kLeft);
+	/** afterPress, when given, runs (and the loop settles) once the button is down, before the
+	 * moves. */
+	void drag (EditorPoint from, EditorPoint to, int steps = 12, int button = InputSimulator::kLeft,
+	           const std::function<void ()>& afterPress = {});
 	void scroll (EditorPoint p, int clicks);
 	void typeText (const std::string& text);
 	/** Pumps past the pointer's double-click time, so that the next press is a click of its own. */
@@ -128,6 +139,7 @@ private:
 	TemporaryFolder dataFolder;
 	ScopedEnvironmentVariable xdgDataHome;
 	std::unique_ptr<VirtualDisplay> xDisplay;
+	std::unique_ptr<WindowManager> manager;
 	std::optional<ScopedEnvironmentVariable> displayVariable;
 	std::unique_ptr<TestHost> testHost;
 	std::unique_ptr<PlugViewHost> embedding;

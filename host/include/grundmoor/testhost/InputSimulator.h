@@ -31,6 +31,13 @@ public:
 
 	/** Throws HostError when the server has no XTest. */
 	InputSimulator (XDisplay* display, unsigned long window, double zoom = 1.0);
+	/** On a connection of its own to the named display (closed with it): input from another
+	 * thread than the one running the host's loop, as a user at the screen acts at their own
+	 * pace. Throws HostError when it cannot connect or the server has no XTest. */
+	InputSimulator (const std::string& displayName, unsigned long window, double zoom = 1.0);
+	~InputSimulator ();
+	InputSimulator (const InputSimulator&) = delete;
+	InputSimulator& operator= (const InputSimulator&) = delete;
 
 	static bool available (XDisplay* display);
 
@@ -66,6 +73,9 @@ public:
 	/** Presses and releases the key of an X keysym (XK_Return, XK_a, ...), with Shift, Control or
 	 * Alt held when asked. */
 	void key (unsigned long keysym, bool shift = false, bool control = false, bool alt = false);
+	/** Only presses, or only releases, the key of a keysym (a key held a while). */
+	void keyDown (unsigned long keysym);
+	void keyUp (unsigned long keysym);
 	/** Types the text key by key (Latin-1 characters the keyboard map has; Shift where needed). */
 	void typeText (const std::string& text);
 
@@ -75,8 +85,10 @@ public:
 private:
 	void sent ();
 	void keyEvent (unsigned int keycode, bool down);
+	unsigned int keycodeOf (unsigned long keysym) const;
 
 	XDisplay* connection;
+	bool ownsConnection = false;
 	unsigned long window;
 	double zoomFactor;
 	std::function<void ()> afterEach;

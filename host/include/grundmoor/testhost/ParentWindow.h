@@ -1,6 +1,6 @@
-// The host's window an editor is embedded in: a plain top-level window on the display. There is
-// no window manager under Xvfb, so it stays where it is put and the pointer's window is simply
-// the one under it.
+// The host's window an editor is embedded in: a plain top-level window on the display. Without a
+// window manager it stays where it is put and the pointer's window is simply the one under it;
+// under one, the manager frames and places it (map and resize wait until it has done so).
 #pragma once
 
 #include "grundmoor/testhost/VirtualDisplay.h"
@@ -15,6 +15,10 @@ struct PixelPoint
 	int x = 0;
 	int y = 0;
 };
+
+/** Maps the window and waits until it shows (under a window manager, once the manager has framed
+ * and mapped it); false when it does not within the time. */
+bool mapAndWait (XDisplay* display, unsigned long window, int timeoutMilliseconds = 5000);
 
 class ParentWindow
 {
@@ -39,6 +43,8 @@ public:
 	int height () const;
 	/** Where the window's (0, 0) is on the screen. */
 	PixelPoint originOnScreen () const;
+	/** Whether a window manager has framed it (its parent is no longer the root window). */
+	bool framed () const;
 	/** The windows inside it (the editor's), bottom to top. */
 	std::vector<unsigned long> children () const;
 

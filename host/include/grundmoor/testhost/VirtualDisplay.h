@@ -45,6 +45,10 @@ public:
 	int screenWidth () const;
 	int screenHeight () const;
 
+	/** Gives the keyboard focus to the window (as another client, or a window manager, does);
+	 * waits until the server did it. */
+	void setInputFocus (unsigned long window);
+
 	/** X protocol errors reported on the harness's connection so far (they never end the process). */
 	unsigned long errorCount () const;
 

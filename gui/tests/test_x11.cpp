@@ -876,6 +876,7 @@ TEST (X11, DistantInvalidViewsArePaintedOnTheirOwn)
 // This process's shared memory segments, as the kernel lists them.
 struct Segment
 {
+	int id {-1};
 	size_t size {0};
 	int attachments {0};
 	bool markedForRemoval {false};
@@ -890,10 +891,10 @@ std::vector<Segment> ourSegments ()
 	while (std::getline (in, line))
 	{
 		std::istringstream fields (line);
-		long key = 0, id = 0, creator = 0, last = 0;
+		long key = 0, creator = 0, last = 0;
 		std::string perms;
 		Segment s;
-		if (!(fields >> key >> id >> perms >> s.size >> creator >> last >> s.attachments) || creator != getpid ())
+		if (!(fields >> key >> s.id >> perms >> s.size >> creator >> last >> s.attachments) || creator != getpid ())
 			continue;
 		s.markedForRemoval = (std::stoul (perms, nullptr, 8) & SHM_DEST) != 0;
 		result.push_back (s);
@@ -955,19 +956,31 @@ TEST (X11, TheUploadPathsShowTheSamePicture)
 			{
 				x.editor->setZoomFactor (zoom);
 				x.pump ();
-				knob->setValueNormalized (zoom == 1. ? 0.8f : 0.2f);
-				knob->invalid ();
-				x.pump ();
-				const WindowComparison c = compareWithFullRepaint (x);
-				EXPECT_GT (c.compared, 0.9 * 400 * 240 * zoom * zoom) << k.name << ", zoom " << zoom;
-				EXPECT_EQ (c.differing, 0) << k.name << ", zoom " << zoom << ", first at" << c.first;
-				const size_t bytes = static_cast<size_t> (400 * zoom) * static_cast<size_t> (240 * zoom) * 4;
-				if (k.shared)
+				int segment = -1;
+				for (float value : {0.8f, 0.2f})
+				{
+					knob->setValueNormalized (value);
+					knob->invalid ();
+					x.pump ();
+					const WindowComparison c = compareWithFullRepaint (x);
+					EXPECT_GT (c.compared, 0.9 * 400 * 240 * zoom * zoom) << k.name << ", zoom " << zoom;
+					EXPECT_EQ (c.differing, 0) << k.name << ", zoom " << zoom << ", first at" << c.first;
+					const size_t bytes = static_cast<size_t> (400 * zoom) * static_cast<size_t> (240 * zoom) * 4;
+					if (!k.shared)
+					{
+						EXPECT_TRUE (ourSegments ().empty ()) << k.name << ", zoom " << zoom;
+						continue;
+					}
 					EXPECT_TRUE (segmentsSettle (x, [&] (const std::vector<Segment>& s) {
 						return s.size () == 1 && s[0].size == bytes && s[0].attachments == 2 && s[0].markedForRemoval;
 					})) << k.name << ", zoom " << zoom << ": one segment, ours and the server's, to be removed with them";
-				else
-					EXPECT_TRUE (ourSegments ().empty ()) << k.name << ", zoom " << zoom;
+					const auto now = ourSegments ();
+					if (segment >= 0 && !now.empty ())
+					{
+						EXPECT_EQ (now[0].id, segment) << k.name << ", zoom " << zoom << ": the same segment for the next paint";
+					}
+					segment = now.empty () ? -1 : now[0].id;
+				}
 			}
 			x.editor->removed ();
 			EXPECT_TRUE (segmentsSettle (x, [] (const std::vector<Segment>& s) { return s.empty (); }))

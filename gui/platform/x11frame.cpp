@@ -434,13 +434,13 @@ private:
 	// window's picture, then sends the parts: no window-system state inside cairo.
 	void paint ()
 	{
-		if (dirty.empty ())
-			return;
+		// Asked even with nothing invalid: what a refused segment carried never reached the window.
 		bool lost = false;
-		if (!picture->ready (lost))
-			return; // the server still reads the last upload; its completion event brings us back
+		const bool ready = picture->ready (lost);
 		if (lost)
 			dirty.add (CRect (0, 0, frame->getWidth (), frame->getHeight ()));
+		if (dirty.empty () || !ready)
+			return; // while the server still reads the last upload, its completion event brings us back
 		const CInvalidRectList::RectList parts = dirty.data (); // views may invalidate while drawing
 		dirty.clear ();
 		if (!picture->resize (width, height))

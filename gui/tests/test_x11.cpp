@@ -949,6 +949,9 @@ TEST (X11, TheUploadPathsShowTheSamePicture)
 			}
 			ASSERT_TRUE (x.open ()) << k.name;
 			x.pump ();
+			// The first picture, with nothing invalid after it.
+			const WindowComparison first = compareWithFullRepaint (x);
+			EXPECT_EQ (first.differing, 0) << k.name << ", the first picture, first at" << first.first;
 			auto* root = dynamic_cast<CViewContainer*> (x.editor->getFrame ()->getView (0));
 			auto* knob = dynamic_cast<CKnob*> (root->getView (2));
 			ASSERT_NE (knob, nullptr);

@@ -2,7 +2,9 @@
 // read on the host's run loop.
 #include "platform.h"
 #include "runloophandler.h"
+#include "x11image.h"
 
+#include "vstgui/lib/cinvalidrectlist.h"
 #include "vstgui/lib/controls.h"
 #include "vstgui/lib/cvstguitimer.h"
 
@@ -10,13 +12,19 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/Xmd.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/shmproto.h> // X_ShmAttach; after Xmd.h, whose types it uses
 #include <X11/keysym.h>
 #include <cairo.h>
 
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace VSTGUI {
 namespace Platform {
@@ -33,14 +41,38 @@ int displayUsers = 0;
 XErrorHandler previousErrorHandler = nullptr;
 unsigned long sharedDisplayErrors = 0;
 
+// The MIT-SHM extension's request code on the shared connection, 0 while pictures go through
+// the socket; and how many of our segments the server could not attach.
+int sharedMemoryOpcode = 0;
+unsigned long sharedMemoryAttachErrors = 0;
+
 int onXError (Display* display, XErrorEvent* event)
 {
 	if (display && display == sharedDisplay)
 	{
 		++sharedDisplayErrors;
+		if (sharedMemoryOpcode != 0 && event->request_code == sharedMemoryOpcode && event->minor_code == X_ShmAttach)
+			++sharedMemoryAttachErrors;
 		return 0;
 	}
 	return previousErrorHandler ? previousErrorHandler (display, event) : 0;
+}
+
+// Shared memory only reaches a server on this machine (a Unix socket): one behind TCP, ssh's
+// forwarding included, would look the segment up among its own. GRUNDMOOR_X11_NO_SHM=1 turns it
+// off (tests of the socket path).
+int sharedMemoryOpcodeOf (Display* display)
+{
+	const char* off = getenv ("GRUNDMOOR_X11_NO_SHM");
+	if (off && *off && strcmp (off, "0") != 0)
+		return 0;
+	const char* name = DisplayString (display);
+	const bool local = name && (name[0] == ':' || name[0] == '/' || strncmp (name, "unix:", 5) == 0);
+	int opcode = 0, firstEvent = 0, firstError = 0;
+	if (!local || !XQueryExtension (display, "MIT-SHM", &opcode, &firstEvent, &firstError) ||
+	    !XShmQueryExtension (display))
+		return 0;
+	return opcode;
 }
 
 Display* acquireDisplay ()
@@ -49,7 +81,12 @@ Display* acquireDisplay ()
 	{
 		sharedDisplay = XOpenDisplay (nullptr);
 		if (sharedDisplay)
+		{
 			previousErrorHandler = XSetErrorHandler (onXError);
+			// Asked once, on the fresh connection: no window's events can come in with the answers.
+			sharedMemoryOpcode = sharedMemoryOpcodeOf (sharedDisplay);
+			sharedMemoryAttachErrors = 0;
+		}
 	}
 	if (sharedDisplay)
 		++displayUsers;
@@ -62,6 +99,7 @@ void releaseDisplay ()
 	{
 		XCloseDisplay (sharedDisplay); // still ours while its last errors come in
 		sharedDisplay = nullptr;
+		sharedMemoryOpcode = 0;
 		// Put the previous handler back unless someone installed another one after ours.
 		XErrorHandler current = XSetErrorHandler (previousErrorHandler);
 		if (current != onXError)
@@ -149,7 +187,9 @@ class X11Frame : public IPlatformFrame
 {
 public:
 	X11Frame (CFrame* f, Display* d, Window w, Window p, int wid, int hei, Steinberg::Linux::IRunLoop* rl)
-	: frame (f), display (d), runLoop (rl), window (w), parentWindow (p), width (wid), height (hei)
+	: frame (f), display (d), runLoop (rl), window (w), parentWindow (p), width (wid), height (hei),
+	  picture (std::make_unique<X11Image> (d, sharedMemoryOpcode != 0 && sharedMemoryAttachErrors == 0,
+	                                       sharedMemoryAttachErrors))
 	{
 		runLoop->addRef ();
 		gc = XCreateGC (display, window, 0, nullptr);
@@ -162,7 +202,7 @@ public:
 		// also reads this window's events (the process-wide timer loop may be another host's).
 		paintHandler = new PaintHandler (this);
 		runLoop->registerTimer (paintHandler, 16);
-		dirty = CRect (0, 0, frame->getWidth (), frame->getHeight ());
+		dirty.add (CRect (0, 0, frame->getWidth (), frame->getHeight ()));
 	}
 
 	~X11Frame () noexcept override
@@ -177,20 +217,22 @@ public:
 		handler->release ();
 		runLoop->release ();
 		windows ().erase (window);
+		picture.reset (); // its segment is detached before the connection may close
 		XFreeGC (display, gc);
 		XDestroyWindow (display, window);
 		XFlush (display);
 		releaseDisplay ();
 	}
 
-	void invalidRect (const CRect& rect) override { dirty.unite (rect); }
+	void invalidRect (const CRect& rect) override { dirty.add (rect); }
 	void setSize (const CRect& rect) override
 	{
 		width = windowSide (rect.getWidth ());
 		height = windowSide (rect.getHeight ());
 		XResizeWindow (display, window, static_cast<unsigned> (width), static_cast<unsigned> (height));
 		XFlush (display); // nothing else may send the request before the next event
-		dirty = CRect (0, 0, frame->getWidth (), frame->getHeight ());
+		dirty.clear ();
+		dirty.add (CRect (0, 0, frame->getWidth (), frame->getHeight ()));
 	}
 	PlatformType getPlatformType () const override { return PlatformType::kX11EmbedWindowID; }
 
@@ -312,7 +354,7 @@ private:
 				CRect r (e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height);
 				const double zoom = frame->getZoom ();
 				r = CRect (r.left / zoom, r.top / zoom, r.right / zoom, r.bottom / zoom);
-				dirty.unite (r);
+				dirty.add (r);
 				break;
 			}
 			case ButtonPress:
@@ -400,47 +442,49 @@ private:
 		}
 	}
 
-	// Draws the dirty part into an image and uploads it: no window-system state inside cairo.
+	// Draws each part of the invalid area on its own, with only the views it touches, into the
+	// window's picture, then sends the parts: no window-system state inside cairo.
 	void paint ()
 	{
-		if (dirty.isEmpty ())
-			return;
-		const CRect update = dirty;
-		dirty = CRect ();
+		// Asked even with nothing invalid: what a refused segment carried never reached the window.
+		bool lost = false;
+		const bool ready = picture->ready (lost);
+		if (lost)
+			dirty.add (CRect (0, 0, frame->getWidth (), frame->getHeight ()));
+		if (dirty.empty () || !ready)
+			return; // while the server still reads the last upload, its completion event brings us back
+		const CInvalidRectList::RectList parts = dirty.data (); // views may invalidate while drawing
+		dirty.clear ();
+		if (!picture->resize (width, height))
+			return; // no memory for it: nothing to draw into
 		const double zoom = frame->getZoom ();
-		const int x0 = std::clamp (static_cast<int> (std::floor (update.left * zoom)), 0, width);
-		const int y0 = std::clamp (static_cast<int> (std::floor (update.top * zoom)), 0, height);
-		const int x1 = std::clamp (static_cast<int> (std::ceil (update.right * zoom)), 0, width);
-		const int y1 = std::clamp (static_cast<int> (std::ceil (update.bottom * zoom)), 0, height);
-		if (x1 <= x0 || y1 <= y0)
-			return;
-		cairo_surface_t* surface = cairo_image_surface_create (CAIRO_FORMAT_RGB24, x1 - x0, y1 - y0);
-		if (cairo_surface_status (surface) != CAIRO_STATUS_SUCCESS || !cairo_image_surface_get_data (surface))
+		std::vector<XRectangle> uploads;
+		for (const CRect& part : parts)
 		{
-			cairo_surface_destroy (surface); // no memory for it: nothing to upload
-			return;
+			const int x0 = std::clamp (static_cast<int> (std::floor (part.left * zoom)), 0, width);
+			const int y0 = std::clamp (static_cast<int> (std::floor (part.top * zoom)), 0, height);
+			const int x1 = std::clamp (static_cast<int> (std::ceil (part.right * zoom)), 0, width);
+			const int y1 = std::clamp (static_cast<int> (std::ceil (part.bottom * zoom)), 0, height);
+			if (x1 <= x0 || y1 <= y0)
+				continue;
+			cairo_t* cr = cairo_create (picture->getSurface ());
+			// A full repaint starts from black: so does each part, whatever the picture held.
+			cairo_save (cr);
+			cairo_rectangle (cr, x0, y0, x1 - x0, y1 - y0);
+			cairo_set_operator (cr, CAIRO_OPERATOR_SOURCE);
+			cairo_set_source_rgb (cr, 0., 0., 0.);
+			cairo_fill (cr);
+			cairo_restore (cr);
+			{
+				CairoDrawContext context (cr, CRect (0, 0, frame->getWidth (), frame->getHeight ()), zoom);
+				// The frame rounds the part out to whole device pixels, as x0..x1 do.
+				frame->drawFrame (&context, &part);
+			}
+			cairo_destroy (cr);
+			uploads.push_back ({static_cast<short> (x0), static_cast<short> (y0), static_cast<unsigned short> (x1 - x0),
+			                    static_cast<unsigned short> (y1 - y0)});
 		}
-		cairo_t* cr = cairo_create (surface);
-		{
-			CairoDrawContext context (cr, CRect (0, 0, frame->getWidth (), frame->getHeight ()), zoom);
-			CDrawContext::Transform t (context, CGraphicsTransform ().translate (-x0 / zoom, -y0 / zoom));
-			// The frame rounds the update out to the whole pixels of this image, as x0..x1 do.
-			frame->drawFrame (&context, &update);
-		}
-		cairo_destroy (cr);
-		cairo_surface_flush (surface);
-		XImage* image = XCreateImage (display, DefaultVisual (display, DefaultScreen (display)), 24, ZPixmap, 0,
-		                              reinterpret_cast<char*> (cairo_image_surface_get_data (surface)),
-		                              static_cast<unsigned> (x1 - x0), static_cast<unsigned> (y1 - y0), 32,
-		                              cairo_image_surface_get_stride (surface));
-		if (image)
-		{
-			XPutImage (display, window, gc, image, 0, 0, x0, y0, static_cast<unsigned> (x1 - x0),
-			           static_cast<unsigned> (y1 - y0));
-			image->data = nullptr; // cairo's memory
-			XDestroyImage (image);
-		}
-		cairo_surface_destroy (surface);
+		picture->upload (window, gc, uploads);
 		XFlush (display);
 	}
 
@@ -456,7 +500,8 @@ private:
 	EventHandler* handler {nullptr};
 	GC gc {};
 	PaintHandler* paintHandler {nullptr};
-	CRect dirty;
+	std::unique_ptr<X11Image> picture; // what the window shows, in our memory
+	CInvalidRectList dirty;
 	Time lastClickTime {0};
 	unsigned int captureButton {0}; // the button whose press is being followed, 0 for none
 };

@@ -11,9 +11,13 @@
 
 #include <chrono>
 #include <csignal>
+#include <poll.h>
+#include <fstream>
 #include <functional>
 #include <poll.h>
 #include <spawn.h>
+#include <sstream>
+#include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,36 +30,66 @@ namespace {
 
 const std::string kDataDir = GRUNDMOOR_GUI_TEST_DATA;
 
-// Starts Xvfb on a display of its own and stops it again.
+// How the private server runs: more arguments, or in IPC and user namespaces of its own (where
+// it cannot see this process's shared memory segments, as a server on another machine).
+struct ServerOptions
+{
+	std::vector<std::string> arguments;
+	bool ownIpcNamespace {false};
+};
+
+// Starts Xvfb on a display of its own and stops it again. The server picks a free display
+// number and tells it when it is ready (-displayfd): a number guessed here might be another
+// process's server.
 class VirtualDisplay
 {
 public:
-	VirtualDisplay ()
+	explicit VirtualDisplay (const ServerOptions& options = {})
 	{
 		if (access ("/usr/bin/Xvfb", X_OK) != 0)
 			return;
-		name = std::to_string (200 + getpid () % 500);
-		name.insert (0, 1, ':');
-		std::string arg0 = "Xvfb";
-		std::string screen = "-screen";
-		std::string zero = "0";
-		std::string geometry = "800x600x24";
-		std::string nolisten = "-nolisten";
-		std::string tcp = "tcp";
-		char* argv[] = {arg0.data (), name.data (), screen.data (), zero.data (), geometry.data (),
-		                nolisten.data (), tcp.data (), nullptr};
-		if (posix_spawn (&pid, "/usr/bin/Xvfb", nullptr, nullptr, argv, environ) != 0)
+		if (options.ownIpcNamespace && access ("/usr/bin/unshare", X_OK) != 0)
+			return;
+		int ready[2];
+		if (pipe (ready) != 0)
+			return;
+		std::vector<std::string> args;
+		if (options.ownIpcNamespace)
+			args = {"unshare", "--user", "--map-root-user", "--ipc", "/usr/bin/Xvfb"};
+		else
+			args = {"Xvfb"};
+		const std::string fd = std::to_string (ready[1]);
+		for (const char* a : {"-displayfd", fd.c_str (), "-screen", "0", "800x600x24", "-nolisten", "tcp"})
+			args.emplace_back (a);
+		args.insert (args.end (), options.arguments.begin (), options.arguments.end ());
+		std::vector<char*> argv;
+		for (auto& a : args)
+			argv.push_back (a.data ());
+		argv.push_back (nullptr);
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init (&actions);
+		posix_spawn_file_actions_addclose (&actions, ready[0]);
+		const char* program = options.ownIpcNamespace ? "/usr/bin/unshare" : "/usr/bin/Xvfb";
+		const bool spawned = posix_spawn (&pid, program, &actions, nullptr, argv.data (), environ) == 0;
+		posix_spawn_file_actions_destroy (&actions);
+		close (ready[1]);
+		if (!spawned)
 		{
 			pid = 0;
+			close (ready[0]);
 			return;
 		}
-		// Wait until the server answers (it needs a moment to start).
-		for (int attempt = 0; attempt < 200 && !display; ++attempt)
-		{
-			display = XOpenDisplay (name.c_str ());
-			if (!display)
-				usleep (25000);
-		}
+		// The number comes once the server accepts connections; nothing when it could not start.
+		std::string number;
+		pollfd waitFor {ready[0], POLLIN, 0};
+		char c = 0;
+		while (poll (&waitFor, 1, 10000) > 0 && read (ready[0], &c, 1) == 1 && c != '\n')
+			number += c;
+		close (ready[0]);
+		if (number.empty ())
+			return;
+		name = ":" + number;
+		display = XOpenDisplay (name.c_str ());
 	}
 	~VirtualDisplay ()
 	{
@@ -129,7 +163,8 @@ struct X11Session
 	RunLoopHost host;
 
 	bool available () const { return server.display != nullptr; }
-	explicit X11Session (std::function<VST3Editor* (Vst::EditController*)> make = {})
+	explicit X11Session (std::function<VST3Editor* (Vst::EditController*)> make = {}, const ServerOptions& options = {})
+	: server (options)
 	{
 		if (!server.display)
 			return;
@@ -210,7 +245,8 @@ struct X11Session
 		return root ? dynamic_cast<CKnob*> (root->getView (2)) : nullptr;
 	}
 	// Rounds of the host's loop until the condition holds: what the editor's own connection asked
-	// of the server may reach it after our questions.
+	// of the server may reach it after our questions, and a paint waits for the server to have
+	// read the last one (a millisecond or two on a busy machine).
 	bool pumpUntil (const std::function<bool ()>& condition, int rounds = 50)
 	{
 		for (int i = 0; i < rounds; ++i)
@@ -218,6 +254,7 @@ struct X11Session
 			if (condition ())
 				return true;
 			pump (1);
+			usleep (1000);
 		}
 		return condition ();
 	}
@@ -301,6 +338,71 @@ struct X11Session
 	int clicks {0};
 };
 
+// One pixel of a window as 0xRRGGBB, or ~0 when it cannot be read.
+unsigned long windowPixel (Display* display, Window window, int x, int y)
+{
+	XImage* image = XGetImage (display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+	if (!image)
+		return ~0ul;
+	const unsigned long pixel = XGetPixel (image, 0, 0) & 0xFFFFFF;
+	XDestroyImage (image);
+	return pixel;
+}
+
+// The child window's pixels against a full repaint of the frame (renderFrame), counted over the
+// pixels the frame covers whole.
+struct WindowComparison
+{
+	int compared {0};
+	int differing {0};
+	std::string first; // where the first few differ
+};
+
+WindowComparison compareWithFullRepaint (X11Session& x)
+{
+	WindowComparison c;
+	auto reference = renderFrame (x.editor->getFrame ());
+	if (!reference)
+	{
+		c.differing = -1;
+		c.first = " no reference picture";
+		return c;
+	}
+	// The editor's own connection uploads the picture; the server may answer our request for it
+	// before it has read that upload, so a mismatch is looked at again after more rounds.
+	for (int attempt = 0; attempt < 20; ++attempt)
+	{
+		XImage* image = XGetImage (x.server.display, x.child, 0, 0, static_cast<unsigned> (reference->getWidth ()),
+		                           static_cast<unsigned> (reference->getHeight ()), AllPlanes, ZPixmap);
+		if (!image)
+		{
+			c.differing = -1;
+			c.first = " no window picture";
+			return c;
+		}
+		c = WindowComparison ();
+		for (int py = 0; py < reference->getHeight (); ++py)
+			for (int px = 0; px < reference->getWidth (); ++px)
+			{
+				const CColor want = reference->getPixel (px, py);
+				if (want.alpha != 255)
+					continue; // the frame's last row of pixels is only partly covered at some zooms
+				++c.compared;
+				const unsigned long got = XGetPixel (image, px, py);
+				const unsigned long expected =
+				    (unsigned long) want.red << 16 | (unsigned long) want.green << 8 | want.blue;
+				if ((got & 0xFFFFFF) != expected && c.differing++ < 4)
+					c.first += " (" + std::to_string (px) + "," + std::to_string (py) + ")";
+			}
+		XDestroyImage (image);
+		if (c.differing == 0)
+			break;
+		x.pump (1);
+		usleep (2000);
+	}
+	return c;
+}
+
 TEST (X11, TheHostMayDestroyItsWindowBeforeTheEditorIsRemoved)
 {
 	X11Session x;
@@ -356,17 +458,17 @@ TEST (X11, EmbedsPaintsAndTakesClicks)
 	ASSERT_EQ (count, 1u);
 	const Window child = children[0];
 	XFree (children);
-	for (int i = 0; i < 5; ++i)
+	// The server reads the editor's upload in its own time: look again after more rounds.
+	unsigned long pixel = 0;
+	for (int i = 0; i < 50 && pixel != 0x101820u; ++i)
 	{
 		host.events->onFDIsSet (0);
 		for (auto* t : std::vector<Linux::ITimerHandler*> (host.timers))
 			t->onTimer ();
 		XSync (dpy, False);
+		usleep (1000);
+		pixel = windowPixel (dpy, child, 390, 120);
 	}
-	XImage* image = XGetImage (dpy, child, 390, 120, 1, 1, AllPlanes, ZPixmap);
-	ASSERT_NE (image, nullptr);
-	const unsigned long pixel = XGetPixel (image, 0, 0);
-	XDestroyImage (image);
 	EXPECT_EQ ((pixel >> 16) & 0xFF, 0x10u);
 	EXPECT_EQ ((pixel >> 8) & 0xFF, 0x18u);
 	EXPECT_EQ (pixel & 0xFF, 0x20u) << "the panel colour of the test description";
@@ -426,39 +528,9 @@ TEST (X11, PartialRepaintsAtAFractionalZoomMatchAFullRepaint)
 		EXPECT_FALSE (dirty.isEmpty ());
 		EXPECT_LT (dirty.getWidth (), 300.) << "only a part is repainted";
 		x.pump ();
-		auto reference = renderFrame (frame);
-		ASSERT_NE (reference, nullptr);
-		int differing = 0, compared = 0;
-		std::string first;
-		// The editor's own connection uploads the picture; the server may answer our request for
-		// it before it has read that upload, so a mismatch is looked at again after more rounds.
-		for (int attempt = 0; attempt < 20; ++attempt)
-		{
-			XImage* image = XGetImage (x.server.display, x.child, 0, 0, static_cast<unsigned> (reference->getWidth ()),
-			                           static_cast<unsigned> (reference->getHeight ()), AllPlanes, ZPixmap);
-			ASSERT_NE (image, nullptr);
-			differing = compared = 0;
-			first.clear ();
-			for (int py = 0; py < reference->getHeight (); ++py)
-				for (int px = 0; px < reference->getWidth (); ++px)
-				{
-					const CColor want = reference->getPixel (px, py);
-					if (want.alpha != 255)
-						continue; // the frame's last row of pixels is only partly covered at this zoom
-					++compared;
-					const unsigned long got = XGetPixel (image, px, py);
-					const unsigned long expected =
-					    (unsigned long) want.red << 16 | (unsigned long) want.green << 8 | want.blue;
-					if ((got & 0xFFFFFF) != expected && differing++ < 4)
-						first += " (" + std::to_string (px) + "," + std::to_string (py) + ")";
-				}
-			XDestroyImage (image);
-			if (differing == 0)
-				break;
-			x.pump (1);
-		}
-		EXPECT_GT (compared, 40000) << zoom;
-		EXPECT_EQ (differing, 0) << "zoom " << zoom << ", first at" << first;
+		const WindowComparison c = compareWithFullRepaint (x);
+		EXPECT_GT (c.compared, 40000) << zoom;
+		EXPECT_EQ (c.differing, 0) << "zoom " << zoom << ", first at" << c.first;
 	}
 }
 
@@ -561,11 +633,7 @@ TEST (X11, ThePaintTimerRunsOnTheFramesOwnRunLoop)
 	EXPECT_EQ (x.host.timers.size (), 1u) << "the paint timer is with the loop that reads the window's events";
 	EXPECT_EQ (other.timers.size (), 1u) << "only the editor's library timer, which runs with the process's timers";
 	// It paints: the panel colour reaches the window.
-	x.pump ();
-	XImage* image = XGetImage (x.server.display, x.child, 390, 120, 1, 1, AllPlanes, ZPixmap);
-	ASSERT_NE (image, nullptr);
-	EXPECT_EQ (XGetPixel (image, 0, 0) & 0xFFFFFF, 0x101820u);
-	XDestroyImage (image);
+	EXPECT_TRUE (x.pumpUntil ([&] { return windowPixel (x.server.display, x.child, 390, 120) == 0x101820u; }));
 	x.editor->removed ();
 	EXPECT_TRUE (x.host.timers.empty ());
 	EXPECT_TRUE (other.timers.empty ()) << "the library timer went with the editor";
@@ -970,6 +1038,236 @@ TEST (X11, TheFocusFallsBackWhenTheWindowThatHadItIsGone)
 	// And the editor goes on working.
 	x.button (true, 1, 60, 160);
 	EXPECT_TRUE (x.pumpUntil ([&] { return x.focus () == x.child; }));
+}
+
+// A view that fills its rectangle with the colour it is given, and counts its draws.
+struct Patch : CView
+{
+	Patch (const CRect& r, CColor c) : CView (r), colour (c) {}
+	void draw (CDrawContext* context) override
+	{
+		++draws;
+		context->setFillColor (colour);
+		context->drawRect (getViewSize (), kDrawFilled);
+		setDirty (false);
+	}
+	CColor colour;
+	int draws {0};
+};
+
+// Two small views far apart change at once: each is repainted on its own, the views between
+// them are not drawn, and the window shows the pixels of a full repaint (at a fractional zoom
+// too, where the parts' edges fall inside pixels).
+TEST (X11, DistantInvalidViewsArePaintedOnTheirOwn)
+{
+	for (double zoom : {1.0, 0.65})
+	{
+		X11Session x;
+		if (!x.available ())
+			GTEST_SKIP () << "no Xvfb";
+		x.editor->setZoomFactor (zoom);
+		ASSERT_TRUE (x.open ()) << zoom;
+		auto* root = dynamic_cast<CViewContainer*> (x.editor->getFrame ()->getView (0));
+		ASSERT_NE (root, nullptr);
+		auto* top = new Patch (CRect (330.3, 110.6, 370.9, 128.2), kRedCColor);
+		auto* bottom = new Patch (CRect (12.4, 222.7, 60.1, 236.5), kGreenCColor);
+		auto* between = new Patch (CRect (150, 120, 170, 130), kBlueCColor);
+		for (CView* v : {static_cast<CView*> (top), static_cast<CView*> (bottom), static_cast<CView*> (between)})
+			root->addView (v);
+		// A paint waits for the server to read the last one, which may take a few rounds.
+		ASSERT_TRUE (x.pumpUntil ([&] { return between->draws > 0; })) << zoom << ": painted with the whole editor";
+		x.pump ();
+		top->draws = bottom->draws = between->draws = 0;
+		top->colour = kYellowCColor;
+		top->invalid ();
+		bottom->colour = MakeCColor (200, 0, 200);
+		bottom->invalid ();
+		EXPECT_TRUE (x.pumpUntil ([&] { return top->draws > 0 && bottom->draws > 0; })) << zoom;
+		x.pump ();
+		EXPECT_EQ (between->draws, 0) << zoom << ": the area between the two is not repainted";
+		const WindowComparison c = compareWithFullRepaint (x);
+		EXPECT_GT (c.compared, 0.9 * 400 * 240 * zoom * zoom) << zoom;
+		EXPECT_EQ (c.differing, 0) << "zoom " << zoom << ", first at" << c.first;
+	}
+}
+
+// This process's shared memory segments, as the kernel lists them.
+struct Segment
+{
+	int id {-1};
+	size_t size {0};
+	int attachments {0};
+	bool markedForRemoval {false};
+};
+
+std::vector<Segment> ourSegments ()
+{
+	std::vector<Segment> result;
+	std::ifstream in ("/proc/sysvipc/shm");
+	std::string line;
+	std::getline (in, line); // the column names
+	while (std::getline (in, line))
+	{
+		std::istringstream fields (line);
+		long key = 0, creator = 0, last = 0;
+		std::string perms;
+		Segment s;
+		if (!(fields >> key >> s.id >> perms >> s.size >> creator >> last >> s.attachments) || creator != getpid ())
+			continue;
+		s.markedForRemoval = (std::stoul (perms, nullptr, 8) & SHM_DEST) != 0;
+		result.push_back (s);
+	}
+	return result;
+}
+
+// The server attaches and detaches segments when it comes to our requests: wait for it.
+bool segmentsSettle (X11Session& x, const std::function<bool (const std::vector<Segment>&)>& condition)
+{
+	for (int i = 0; i < 100; ++i)
+	{
+		if (condition (ourSegments ()))
+			return true;
+		x.pump (1);
+		usleep (10000);
+	}
+	return condition (ourSegments ());
+}
+
+// The picture goes to the window through a shared memory segment where the server can attach
+// it, else through the socket; either way the window shows a full repaint's pixels, after a
+// partial repaint and after a size change too. The segment is the frame's, reused, replaced for
+// a new window size, marked for removal at once and gone with the frame.
+TEST (X11, TheUploadPathsShowTheSamePicture)
+{
+	struct Case
+	{
+		const char* name;
+		ServerOptions server;
+		bool forceSocket;
+		bool shared;
+	};
+	const Case cases[] = {
+	    {"a local server that offers MIT-SHM", {}, false, true},
+	    {"the socket forced", {}, true, false},
+	    {"a server without MIT-SHM", {{"-extension", "MIT-SHM"}, false}, false, false},
+	    {"a server that cannot see our segments", {{}, true}, false, false},
+	};
+	for (const auto& k : cases)
+	{
+		if (k.forceSocket)
+			setenv ("GRUNDMOOR_X11_NO_SHM", "1", 1);
+		{
+			X11Session x ({}, k.server);
+			if (!x.available ())
+			{
+				if (!k.server.ownIpcNamespace)
+					GTEST_SKIP () << "no Xvfb";
+				std::cout << "skipped (no user namespaces here): " << k.name << "\n";
+				continue;
+			}
+			ASSERT_TRUE (x.open ()) << k.name;
+			x.pump ();
+			// The first picture, with nothing invalid after it.
+			const WindowComparison first = compareWithFullRepaint (x);
+			EXPECT_EQ (first.differing, 0) << k.name << ", the first picture, first at" << first.first;
+			auto* root = dynamic_cast<CViewContainer*> (x.editor->getFrame ()->getView (0));
+			auto* knob = dynamic_cast<CKnob*> (root->getView (2));
+			ASSERT_NE (knob, nullptr);
+			for (double zoom : {1.0, 0.5})
+			{
+				x.editor->setZoomFactor (zoom);
+				x.pump ();
+				int segment = -1;
+				for (float value : {0.8f, 0.2f})
+				{
+					knob->setValueNormalized (value);
+					knob->invalid ();
+					x.pump ();
+					const WindowComparison c = compareWithFullRepaint (x);
+					EXPECT_GT (c.compared, 0.9 * 400 * 240 * zoom * zoom) << k.name << ", zoom " << zoom;
+					EXPECT_EQ (c.differing, 0) << k.name << ", zoom " << zoom << ", first at" << c.first;
+					const size_t bytes = static_cast<size_t> (400 * zoom) * static_cast<size_t> (240 * zoom) * 4;
+					if (!k.shared)
+					{
+						EXPECT_TRUE (ourSegments ().empty ()) << k.name << ", zoom " << zoom;
+						continue;
+					}
+					EXPECT_TRUE (segmentsSettle (x, [&] (const std::vector<Segment>& s) {
+						return s.size () == 1 && s[0].size == bytes && s[0].attachments == 2 && s[0].markedForRemoval;
+					})) << k.name << ", zoom " << zoom << ": one segment, ours and the server's, to be removed with them";
+					const auto now = ourSegments ();
+					if (segment >= 0 && !now.empty ())
+					{
+						EXPECT_EQ (now[0].id, segment) << k.name << ", zoom " << zoom << ": the same segment for the next paint";
+					}
+					segment = now.empty () ? -1 : now[0].id;
+				}
+			}
+			x.editor->removed ();
+			EXPECT_TRUE (segmentsSettle (x, [] (const std::vector<Segment>& s) { return s.empty (); }))
+			    << k.name << ": gone with the frame";
+		}
+		unsetenv ("GRUNDMOOR_X11_NO_SHM");
+	}
+}
+
+// Cairo draws into the segment again only after the server has read the last upload from it,
+// which its completion event tells without a round trip; through the socket the data is copied
+// at once and nothing waits.
+TEST (X11, APaintWaitsUntilTheServerHasReadTheSegment)
+{
+	struct Case
+	{
+		const char* name;
+		bool forceSocket;
+	};
+	for (const auto& k : {Case {"shared memory", false}, Case {"the socket", true}})
+	{
+		if (k.forceSocket)
+			setenv ("GRUNDMOOR_X11_NO_SHM", "1", 1);
+		{
+			X11Session x;
+			if (!x.available ())
+				GTEST_SKIP () << "no Xvfb";
+			ASSERT_TRUE (x.open ()) << k.name;
+			auto* root = dynamic_cast<CViewContainer*> (x.editor->getFrame ()->getView (0));
+			auto* patch = new Patch (CRect (330, 110, 370, 130), kRedCColor);
+			root->addView (patch);
+			// Until the window shows the patch and the editor has read what the server said of it.
+			auto shows = [&] (CColor c) {
+				return windowPixel (x.server.display, x.child, 350, 120) ==
+				       ((unsigned long) c.red << 16 | (unsigned long) c.green << 8 | c.blue);
+			};
+			ASSERT_TRUE (x.pumpUntil ([&] { return shows (kRedCColor); })) << k.name;
+			x.host.events->onFDIsSet (0);
+			auto timers = [&] {
+				for (auto* t : std::vector<Linux::ITimerHandler*> (x.host.timers))
+					t->onTimer ();
+			};
+			// While the server serves only us, it reads none of the editor's uploads.
+			XGrabServer (x.server.display);
+			XSync (x.server.display, False);
+			patch->colour = kGreenCColor;
+			patch->invalid ();
+			const int before = patch->draws;
+			timers ();
+			ASSERT_EQ (patch->draws, before + 1) << k.name;
+			patch->colour = kBlueCColor;
+			patch->invalid ();
+			for (int i = 0; i < 5; ++i)
+				timers ();
+			if (k.forceSocket)
+				EXPECT_EQ (patch->draws, before + 2) << k.name;
+			else
+				EXPECT_EQ (patch->draws, before + 1) << k.name << ": the segment is still to be read";
+			XUngrabServer (x.server.display);
+			XSync (x.server.display, False);
+			EXPECT_TRUE (x.pumpUntil ([&] { return shows (kBlueCColor); })) << k.name;
+			const WindowComparison c = compareWithFullRepaint (x);
+			EXPECT_EQ (c.differing, 0) << k.name << ", first at" << c.first;
+		}
+		unsetenv ("GRUNDMOOR_X11_NO_SHM");
+	}
 }
 
 } // namespace

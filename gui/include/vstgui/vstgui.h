@@ -5,6 +5,7 @@
 #include "lib/cgraphics.h"
 #include "lib/cdrawcontext.h"
 #include "lib/cview.h"
+#include "lib/cinvalidrectlist.h"
 #include "lib/controls.h"
 #include "lib/cvstguitimer.h"
 #include "lib/coffscreen.h"

@@ -935,6 +935,19 @@ TEST (X11, EventsThatComeInWhileTheEditorTalksToTheServerAreHandledAtOnce)
 					t->onTimer ();
 				break;
 		}
+		// With shared memory a paint waits until the server has read the last upload: the step
+		// that paints is repeated until it has painted (the events are sent from inside the paint).
+		for (int i = 0; !sent && i < 2000 && k.when != When::TimerRoundTrip; ++i)
+		{
+			usleep (1000);
+			if (k.when == When::PaintTimer)
+			{
+				for (auto* t : std::vector<Linux::ITimerHandler*> (x.host.timers))
+					t->onTimer ();
+			}
+			else
+				x.host.events->onFDIsSet (x.host.fd);
+		}
 		ASSERT_TRUE (sent) << k.name << ": the events reached the editor's socket";
 		EXPECT_TRUE (x.pumpAsAHost ([&] { return knob->isEditing () && knob->getValueNormalized () != 0.5f; }, 100))
 		    << k.name << ": the press and the move are handled without another event";

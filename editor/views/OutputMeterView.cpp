@@ -62,7 +62,14 @@ void OutputMeterView::draw(CDrawContext* context) {
         context->drawString(scale[k], CRect(x - 10.0, r.top + 29.0, x + 10.0, r.bottom), kCenterText, true);
     }
 
+    paintedKey.painted(*this, context, {rows[0].lit, rows[1].lit, getViewSize()});
     setDirty(false);
+}
+
+bool OutputMeterView::redrawIfChanged() {
+    if (!paintedKey.differs(drawnKey())) return false;
+    invalid();
+    return true;
 }
 
 } // namespace TarnwellPlugin

@@ -184,7 +184,18 @@ void OutputWaveformView::draw(CDrawContext* context) {
         context->drawString(label.text, CRect(r.left + 4.0, y - 7.0, r.left + 38.0, y + 7.0), kLeftText, true);
     }
 
+    paintedKey.painted(*this, context, drawnKey(columns));
     setDirty(false);
+}
+
+OutputWaveformView::DrawnKey OutputWaveformView::drawnKey(const Columns& columns) const {
+    return {columns, getViewSize(), autoScale, waitingForKick, windowSeconds};
+}
+
+bool OutputWaveformView::redrawIfChanged() {
+    if (!isShown(*this) || !paintedKey.differs(drawnKey(computeColumns()))) return false;
+    invalid();
+    return true;
 }
 
 void OutputWaveformView::setFrozen(bool state) {

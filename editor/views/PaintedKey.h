@@ -1,0 +1,50 @@
+#pragma once
+
+// What a view last painted, kept so that a redraw asked for on a timer can be skipped when the view
+// would paint the same pixels again. A draw counts as painted only where it covered the whole view:
+// a draw clipped to part of it leaves the rest as an older draw left it, so a clipped draw that
+// paints something new makes the painted picture unknown (the next check redraws all of it).
+
+#include "vstgui/vstgui.h"
+
+namespace TarnwellPlugin {
+
+// The view is shown: visible and not fully transparent (the timers redraw nothing else).
+inline bool isShown(const VSTGUI::CView& view) { return view.isVisible() && view.getAlphaValue() > 0.0f; }
+
+// The context's clip holds the whole view, so its draw replaces every pixel of it.
+inline bool drawCoversView(const VSTGUI::CView& view, VSTGUI::CDrawContext* context) {
+    if (!context) return false;
+    VSTGUI::CRect clip;
+    context->getClipRect(clip);
+    const VSTGUI::CRect& r = view.getViewSize();
+    // The clip goes through the zoom transform and back: allow for the rounding.
+    constexpr double slack = 1e-6;
+    return clip.left <= r.left + slack && clip.top <= r.top + slack && clip.right >= r.right - slack &&
+           clip.bottom >= r.bottom - slack;
+}
+
+template <typename Key>
+class PaintedKey {
+public:
+    // Called at the end of a draw with what it drew.
+    void painted(const VSTGUI::CView& view, VSTGUI::CDrawContext* context, const Key& key) {
+        if (drawCoversView(view, context)) {
+            last = key;
+            known = true;
+        } else if (known && !(last == key)) {
+            known = false;
+        }
+    }
+    // The view would paint something else than it last did (always, before its first whole paint).
+    bool differs(const Key& key) const { return !known || !(last == key); }
+    void forget() { known = false; }
+    // The key of the last whole paint (meaningful only while differs() can be false).
+    const Key& lastKey() const { return last; }
+
+private:
+    Key last{};
+    bool known = false;
+};
+
+} // namespace TarnwellPlugin

@@ -109,6 +109,11 @@ public:
 	 * on, pumping the editor's loop between the blocks (its timers show the processor's
 	 * visualization messages). */
 	void playAndPump (double seconds, double tempo = 120.0);
+	/** Plays as playAndPump does, but not in real time: stepSeconds of audio at a time, each step
+	 * followed by pumpMilliseconds of the editor's loop. With steps shorter than the processor's
+	 * message interval and pumps longer than the editor's timer, the editor shows every message,
+	 * so its picture depends on the audio alone, not on the machine's timing. */
+	void playStepped (double seconds, double stepSeconds, int pumpMilliseconds, double tempo = 120.0);
 
 	//--- Input in editor coordinates (each settles afterwards) --------------------------------
 	PixelPoint toPixels (EditorPoint p) const;
@@ -123,6 +128,8 @@ public:
 
 private:
 	void releaseView ();
+	/** The transport playing at tempo, the sequencer on. */
+	void startPlaying (double tempo);
 
 	Options options;
 	TemporaryFolder dataFolder;

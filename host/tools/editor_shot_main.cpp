@@ -36,7 +36,7 @@ void usage (std::ostream& os)
 	      "                     within 0.3..2; default: the editor's own, 0.65)\n"
 	      "  --play SECONDS     play the default pattern at 120 BPM for this long first\n"
 	      "  --step-play SECONDS  play as --play does, but in steps of 32 ms of audio, each followed by\n"
-	      "                     40 ms of the editor's loop: slower than real time, and every\n"
+	      "                     100 ms of the editor's loop: slower than real time, and every\n"
 	      "                     visualization message is shown, so the picture does not depend on\n"
 	      "                     the machine's timing\n"
 	      "  --click X,Y        click this point in editor coordinates (zoom 1); repeatable, in order,\n"
@@ -48,9 +48,10 @@ void usage (std::ostream& os)
 using grundmoor::tools::number;
 
 // Shorter than the processor's message interval (1/30 s: at most one message a step) and a whole
-// number of 256-sample blocks at 48 kHz; the loop then runs longer than the editor's 33 ms timer.
+// number of 256-sample blocks at 48 kHz. The loop then runs for three of the editor's 33 ms timer
+// intervals: a tick made late by a slow paint still comes round within the step.
 constexpr double kStepSeconds = 0.032;
-constexpr int kStepPumpMilliseconds = 40;
+constexpr int kStepPumpMilliseconds = 100;
 
 // Returns an error message, or empty when the options are fine.
 std::string parse (int argc, char** argv, Options& o, bool& help)

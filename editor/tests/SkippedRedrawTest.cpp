@@ -61,6 +61,16 @@ void appendPoint(OutputWaveformView& view, float point) {
 
 const CRect kWaveRect(10, 20, 391, 220);
 
+// A waveform in a frame of its own (returned), with `points` points of a sine captured.
+SharedPointer<CFrame> framedWaveform(OutputWaveformView*& view, int points) {
+    auto frame = makeFrame(600, 400);
+    view = new OutputWaveformView();
+    view->setViewSize(kWaveRect);
+    frame->addView(view);
+    for (int i = 0; i < points; ++i) appendPoint(*view, 0.5f * static_cast<float>(std::sin(i * 0.05)));
+    return frame;
+}
+
 TEST(SkippedRedraw, TheWaveformRepaintsOnTheTickOnlyWhenItsPictureWouldChange) {
     struct Case {
         const char* name;
@@ -95,11 +105,8 @@ TEST(SkippedRedraw, TheWaveformRepaintsOnTheTickOnlyWhenItsPictureWouldChange) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        auto frame = makeFrame(600, 400);
-        auto* view = new OutputWaveformView();
-        view->setViewSize(kWaveRect);
-        frame->addView(view);
-        for (int i = 0; i < 600; ++i) appendPoint(*view, 0.5f * static_cast<float>(std::sin(i * 0.05)));
+        OutputWaveformView* view = nullptr;
+        auto frame = framedWaveform(view, 600);
         paint(*frame);
 
         k.change(*view);
@@ -112,10 +119,8 @@ TEST(SkippedRedraw, TheWaveformRepaintsOnTheTickOnlyWhenItsPictureWouldChange) {
 }
 
 TEST(SkippedRedraw, ANewWaveformIsRepaintedUntilItHasBeenPaintedWhole) {
-    auto frame = makeFrame(600, 400);
-    auto* view = new OutputWaveformView();
-    view->setViewSize(kWaveRect);
-    frame->addView(view);
+    OutputWaveformView* view = nullptr;
+    auto frame = framedWaveform(view, 0);
     frame->clearDirtyRect();
     EXPECT_TRUE(view->redrawIfChanged()); // never painted
     EXPECT_TRUE(view->redrawIfChanged());
@@ -124,11 +129,8 @@ TEST(SkippedRedraw, ANewWaveformIsRepaintedUntilItHasBeenPaintedWhole) {
 }
 
 TEST(SkippedRedraw, APartialPaintOfANewPictureLeavesTheRestStaleSoTheTickRepaintsAll) {
-    auto frame = makeFrame(600, 400);
-    auto* view = new OutputWaveformView();
-    view->setViewSize(kWaveRect);
-    frame->addView(view);
-    for (int i = 0; i < 600; ++i) appendPoint(*view, 0.5f * static_cast<float>(std::sin(i * 0.05)));
+    OutputWaveformView* view = nullptr;
+    auto frame = framedWaveform(view, 600);
     paint(*frame);
     const CRect leftHalf(0, 0, 200, 400);
 

@@ -8,7 +8,8 @@ Takes the same pictures of each bundle with grundmoor-editor-shot (one harness, 
 zoom 0.65, 1 and 2: idle, after playing, on each page of the effects workspace and with each dialog
 and the preset menu open, then compares each pair with grundmoor-shot-compare. Playing goes through
 --step-play, so that the pictures after playing depend on the sound alone, not on the machine's
-timing. Prints one line per picture; pictures and, where they differ, a diff (the differing pixels
+timing; a pair that differs is taken a second time. The save dialog's suggested name holds the time
+of day, so its pictures differ when the two shots fall in different seconds. Prints one line per picture; pictures and, where they differ, a diff (the differing pixels
 in red) are kept in --out. Exit status 0 when every pair is identical.
 """
 
@@ -81,14 +82,22 @@ def main():
         for name, options in cases:
             stem = os.path.join(out, f"{name}-{zoom:g}")
             old_png, new_png, diff_png = stem + "-old.png", stem + "-new.png", stem + "-diff.png"
-            shot(tool, args.old, zoom, options, old_png)
-            shot(tool, new, zoom, options, new_png)
-            result = subprocess.run([compare, old_png, new_png, "--diff", diff_png], stdout=subprocess.PIPE,
-                                    stderr=subprocess.STDOUT, text=True)
-            if result.returncode not in (0, 1):
-                raise RuntimeError(result.stdout)
+            verdicts = []
+            # A pair that differs is taken once more: a machine busy enough to hold the editor's
+            # timer back longer than a step can still change a picture after playing.
+            for take in range(2):
+                shot(tool, args.old, zoom, options, old_png)
+                shot(tool, new, zoom, options, new_png)
+                result = subprocess.run([compare, old_png, new_png, "--diff", diff_png], stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, text=True)
+                if result.returncode not in (0, 1):
+                    raise RuntimeError(result.stdout)
+                verdicts.append(result.stdout.strip())
+                if result.returncode == 0:
+                    break
             differing += result.returncode
-            print(f"{name:16} zoom {zoom:<5g} {result.stdout.strip()}", flush=True)
+            line = verdicts[-1] + (f" (second take; the first: {verdicts[0]})" if len(verdicts) > 1 else "")
+            print(f"{name:16} zoom {zoom:<5g} {line}", flush=True)
     print("all identical" if differing == 0 else f"{differing} pictures differ")
     return 0 if differing == 0 else 1
 

@@ -10,6 +10,7 @@
 #include "views/OutputGateWorkspaceView.h"
 #include "views/OutputMeterView.h"
 #include "views/OutputWaveformView.h"
+#include "views/TempoDisplayView.h"
 
 #include <cmath>
 #include <functional>
@@ -253,6 +254,28 @@ TEST_F(SkippedRedrawInTheEditor, ASnapshotRepaintsTheWaveformAndTheMeterOnceAndT
     tick();
     EXPECT_TRUE(invalidates(*frame(), *editor->outputWaveform));
     EXPECT_FALSE(frame()->getDirtyRect().rectOverlap(frameRectOf(*editor->outputMeter)));
+}
+
+TEST_F(SkippedRedrawInTheEditor, SnapshotsThatChangeNothingShownRepaintNothing) {
+    auto publishTempo = [&](float tempo) {
+        ASSERT_TRUE(controller->visualizationSnapshot().publish(0.5f, 0.5f, tempo, 0.0f, 1, nullptr, 0));
+    };
+    publishTempo(128.0f);
+    tick();
+    EXPECT_TRUE(invalidates(*frame(), *editor->tempoDisplay));
+    EXPECT_TRUE(invalidates(*frame(), *editor->tempoRateKnob));
+    paint(*frame());
+    // New snapshots, the same peaks, tempo and no points: the meter, the tempo display and the
+    // tempo knob the host's tempo drives stay as they are.
+    for (int i = 0; i < 3; ++i) {
+        publishTempo(128.0f);
+        tick();
+        EXPECT_TRUE(frame()->getDirtyRect().isEmpty()) << "snapshot " << i;
+    }
+    publishTempo(140.0f);
+    tick();
+    EXPECT_TRUE(invalidates(*frame(), *editor->tempoDisplay));
+    EXPECT_TRUE(invalidates(*frame(), *editor->tempoRateKnob));
 }
 
 TEST_F(SkippedRedrawInTheEditor, TheWorkspaceFollowsTheValuesOfItsPageOnTheTick) {

@@ -119,13 +119,40 @@ TEST(SkippedRedraw, TheWaveformRepaintsOnTheTickOnlyWhenItsPictureWouldChange) {
     }
 }
 
-TEST(SkippedRedraw, ANewWaveformIsRepaintedUntilItHasBeenPaintedWhole) {
+TEST(SkippedRedraw, ANewWaveformIsInvalidatedOnceAndThenWaitsForItsPaint) {
     OutputWaveformView* view = nullptr;
     auto frame = framedWaveform(view, 0);
     frame->clearDirtyRect();
     EXPECT_TRUE(view->redrawIfChanged()); // never painted
-    EXPECT_TRUE(view->redrawIfChanged());
+    EXPECT_EQ(frame->getDirtyRect(), view->getViewSize());
+    frame->clearDirtyRect();
+    EXPECT_FALSE(view->redrawIfChanged()); // the whole view is to be painted with this picture
     paint(*frame);
+    EXPECT_FALSE(view->redrawIfChanged());
+}
+
+TEST(SkippedRedraw, AnInvalidatedWaveformPaintedInPartsIsPaintedWhole) {
+    OutputWaveformView* view = nullptr;
+    auto frame = framedWaveform(view, 600);
+    paint(*frame);
+    auto paintInHalves = [&] {
+        paintPart(*frame, CRect(0, 0, 200, 400));
+        paintPart(*frame, CRect(200, 0, 600, 400));
+    };
+
+    appendPoint(*view, 0.9f);
+    EXPECT_TRUE(view->redrawIfChanged());
+    paintInHalves(); // the picture the invalidation asked for, in two parts
+    EXPECT_FALSE(view->redrawIfChanged());
+
+    // A point that comes between the invalidation and its paint: the parts show the newer picture,
+    // which the tick after asks for again, whole.
+    appendPoint(*view, -0.7f);
+    EXPECT_TRUE(view->redrawIfChanged());
+    appendPoint(*view, 0.4f);
+    paintInHalves();
+    EXPECT_TRUE(view->redrawIfChanged());
+    paintInHalves();
     EXPECT_FALSE(view->redrawIfChanged());
 }
 
@@ -302,6 +329,31 @@ TEST_F(SkippedRedrawInTheEditor, TheWorkspaceFollowsTheValuesOfItsPageOnTheTick)
             EXPECT_TRUE(frame()->getDirtyRect().isEmpty());
         }
         paint(*frame());
+    }
+}
+
+TEST_F(SkippedRedrawInTheEditor, AWorkspacePagePaintedInPartsSettles) {
+    enterMenuMode();
+    const CRect area = frameRectOf(*editor->gateWorkspace);
+    auto paintInHalves = [&] {
+        const double middle = (area.left + area.right) / 2;
+        paintPart(*frame(), CRect(area.left, area.top, middle, area.bottom));
+        paintPart(*frame(), CRect(middle, area.top, area.right, area.bottom));
+    };
+    // The page written directly, with no invalidation: the tick repaints it; once its parts show
+    // what it reads, the ticks stay quiet.
+    editor->gateWorkspace->page = kWaveAreaSubGenerator;
+    int repaints = 0;
+    for (int i = 0; i < 8; ++i) {
+        tick();
+        if (!frame()->getDirtyRect().isEmpty()) ++repaints;
+        paintInHalves();
+    }
+    EXPECT_GE(repaints, 1);
+    EXPECT_LE(repaints, 2);
+    for (int i = 0; i < 5; ++i) {
+        tick();
+        EXPECT_TRUE(frame()->getDirtyRect().isEmpty()) << "tick " << i;
     }
 }
 

@@ -26,7 +26,10 @@ CompressionReductionMeterView::~CompressionReductionMeterView() noexcept {
 }
 
 void CompressionReductionMeterView::refreshIfVisible() {
-    if (isShown(*this) && paintedKey.differs({currentLitSegments(), getViewSize()})) invalid();
+    const DrawnKey key{currentLitSegments(), getViewSize()};
+    if (!isShown(*this) || !paintedKey.differs(key)) return;
+    invalid();
+    paintedKey.invalidated(key);
 }
 
 int32_t CompressionReductionMeterView::litSegments(float reductionDb) {

@@ -274,6 +274,7 @@ bool OutputGateWorkspaceView::redrawIfChanged() {
     for (Reading& reading : now.readings) reading.value = value(reading.id);
     if (!paintedKey.differs(now)) return false;
     invalid();
+    paintedKey.invalidated(now);
     return true;
 }
 

@@ -67,8 +67,10 @@ void OutputMeterView::draw(CDrawContext* context) {
 }
 
 bool OutputMeterView::redrawIfChanged() {
-    if (!paintedKey.differs(drawnKey())) return false;
+    const DrawnKey key = drawnKey();
+    if (!paintedKey.differs(key)) return false;
     invalid();
+    paintedKey.invalidated(key);
     return true;
 }
 

@@ -193,8 +193,11 @@ OutputWaveformView::DrawnKey OutputWaveformView::drawnKey(const Columns& columns
 }
 
 bool OutputWaveformView::redrawIfChanged() {
-    if (!isShown(*this) || !paintedKey.differs(drawnKey(computeColumns()))) return false;
+    if (!isShown(*this)) return false;
+    const DrawnKey key = drawnKey(computeColumns());
+    if (!paintedKey.differs(key)) return false;
     invalid();
+    paintedKey.invalidated(key);
     return true;
 }
 

@@ -3,7 +3,9 @@
 // What a view last painted, kept so that a redraw asked for on a timer can be skipped when the view
 // would paint the same pixels again. A draw counts as painted only where it covered the whole view:
 // a draw clipped to part of it leaves the rest as an older draw left it, so a clipped draw that
-// paints something new makes the painted picture unknown (the next check redraws all of it).
+// paints something new makes the painted picture unknown (the next check redraws all of it). A
+// whole-view invalidation counts as painted with the key of that moment: the frame repaints all of
+// the view, in one draw or in parts, and any part drawn with another key makes it unknown again.
 
 #include "vstgui/vstgui.h"
 
@@ -32,14 +34,19 @@ public:
         if (drawCoversView(view, context)) {
             last = key;
             known = true;
-        } else if (known && !(last == key)) {
+        } else if (!(last == key)) {
+            last = key; // what the next whole invalidation will have the parts drawn with
             known = false;
         }
     }
+    // The whole view was invalidated while it would draw `key`.
+    void invalidated(const Key& key) {
+        last = key;
+        known = true;
+    }
     // The view would paint something else than it last did (always, before its first whole paint).
     bool differs(const Key& key) const { return !known || !(last == key); }
-    void forget() { known = false; }
-    // The key of the last whole paint (meaningful only while differs() can be false).
+    // The key of the last whole paint or invalidation, or of a part drawn since with another key.
     const Key& lastKey() const { return last; }
 
 private:

@@ -90,6 +90,10 @@ TEST(SkippedRedraw, TheWaveformRepaintsOnTheTickOnlyWhenItsPictureWouldChange) {
         {"another window", [](OutputWaveformView& v) { v.windowSeconds = 4; }, true},
         {"waiting for a kick", [](OutputWaveformView& v) { v.waitingForKick = true; }, true},
         {"auto scale off", [](OutputWaveformView& v) { v.autoScale = false; }, true},
+        {"marked dirty", [](OutputWaveformView& v) {
+             v.setDirty(true);
+             v.getFrame()->clearDirtyRect();
+         }, true},
         {"moved without an invalidation", [](OutputWaveformView& v) {
              v.setViewSize(CRect(kWaveRect).offset(5, 0), false);
          }, true},

@@ -27,7 +27,7 @@ CompressionReductionMeterView::~CompressionReductionMeterView() noexcept {
 
 void CompressionReductionMeterView::refreshIfVisible() {
     const DrawnKey key{currentLitSegments(), getViewSize()};
-    if (!isShown(*this) || !paintedKey.differs(key)) return;
+    if (!isShown(*this) || !paintedKey.redrawDue(*this, key)) return;
     invalid();
     paintedKey.invalidated(key);
 }

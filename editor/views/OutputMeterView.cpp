@@ -68,7 +68,7 @@ void OutputMeterView::draw(CDrawContext* context) {
 
 bool OutputMeterView::redrawIfChanged() {
     const DrawnKey key = drawnKey();
-    if (!paintedKey.differs(key)) return false;
+    if (!paintedKey.redrawDue(*this, key)) return false;
     invalid();
     paintedKey.invalidated(key);
     return true;

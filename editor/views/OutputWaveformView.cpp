@@ -195,7 +195,7 @@ OutputWaveformView::DrawnKey OutputWaveformView::drawnKey(const Columns& columns
 bool OutputWaveformView::redrawIfChanged() {
     if (!isShown(*this)) return false;
     const DrawnKey key = drawnKey(computeColumns());
-    if (!paintedKey.differs(key)) return false;
+    if (!paintedKey.redrawDue(*this, key)) return false;
     invalid();
     paintedKey.invalidated(key);
     return true;

@@ -46,6 +46,9 @@ public:
     }
     // The view would paint something else than it last did (always, before its first whole paint).
     bool differs(const Key& key) const { return !known || !(last == key); }
+    // A redraw is due: the view would paint something else, or is marked dirty (asked for a redraw
+    // that has not come yet).
+    bool redrawDue(const VSTGUI::CView& view, const Key& key) const { return view.isDirty() || differs(key); }
     // The key of the last whole paint or invalidation, or of a part drawn since with another key.
     const Key& lastKey() const { return last; }
 

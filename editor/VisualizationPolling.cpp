@@ -30,13 +30,6 @@ constexpr double kTempoKnobSpanBpm = 285.0; // 15 BPM at 0, 300 BPM at 1
 // Non-finite values from the audio side count as silence.
 float finiteOrZero(float x) { return std::isfinite(x) ? x : 0.0f; }
 
-void redrawIfShown(CView* view) {
-    if (view && view->isVisible() && view->getAlphaValue() > 0.0f) {
-        view->setDirty(false);
-        view->invalidRect(view->getViewSize());
-    }
-}
-
 // Appends the samples from onset on as 16 points: each slice's sample of largest magnitude, sign
 // kept, the earliest one winning a tie.
 void appendPoints(OutputWaveformView& view, const float* x, uint64_t count, uint64_t onset) {
@@ -82,7 +75,7 @@ void pushWaveform(OutputWaveformView& view, const float* x, uint64_t count, uint
     view.lastBlockPeak = blockPeak;
     appendPoints(view, x, count, onset);
     view.hasData = true;
-    view.invalid();
+    view.redrawIfChanged();
 }
 
 } // namespace
@@ -100,8 +93,10 @@ void PresetAwareEditor::pollVisualizationSnapshot() {
                                        copy.triggerCount);
         }
     }
-    redrawIfShown(outputWaveform.get());
-    redrawIfShown(gateWorkspace.get());
+    // Each view repaints only when it would show something else: automation and presets reach the
+    // workspace this way, the capture the waveform.
+    if (outputWaveform) outputWaveform->redrawIfChanged();
+    if (gateWorkspace) gateWorkspace->redrawIfChanged();
 }
 
 void PresetAwareEditor::applyVisualizationSnapshot(const float* samples, uint64_t count, float peakLeft,
@@ -109,7 +104,7 @@ void PresetAwareEditor::applyVisualizationSnapshot(const float* samples, uint64_
     if (outputMeter) {
         outputMeter->peakLeft = std::clamp(finiteOrZero(peakLeft), 0.0f, 1.0f);
         outputMeter->peakRight = std::clamp(finiteOrZero(peakRight), 0.0f, 1.0f);
-        outputMeter->invalid();
+        outputMeter->redrawIfChanged();
     }
     if (outputWaveform) pushWaveform(*outputWaveform, samples, count, triggerCount);
 
@@ -128,8 +123,9 @@ void PresetAwareEditor::applyVisualizationSnapshot(const float* samples, uint64_
     // Following the host's tempo, the knob shows it; a knob the user is dragging is left alone.
     if (tempoRateKnob && tempoKnown && !manual && !tempoRateKnob->isEditing()) {
         const double v = std::clamp(tempo / kTempoKnobSpanBpm - kTempoKnobMinBpm / kTempoKnobSpanBpm, 0.0, 1.0);
+        const float before = tempoRateKnob->getValueNormalized();
         tempoRateKnob->setValueNormalized(static_cast<float>(v));
-        tempoRateKnob->invalid();
+        if (tempoRateKnob->getValueNormalized() != before) tempoRateKnob->invalid();
     }
 }
 

@@ -84,9 +84,30 @@ TEST(EditorShotTool, AClickOnTheBrandShowsTheAboutBoxOverTheDimmedEditor) {
     EXPECT_EQ(image->pixel(x, y), (10u << 16) | (18u << 8) | 22u);
 }
 
+TEST(EditorShotTool, AStepPlayShowsTheSoundInThePictureTheSameEachTime) {
+    if (!VirtualDisplay::xvfbInstalled()) GTEST_SKIP() << "no Xvfb";
+    const TemporaryFolder folder("editor-shot-steps");
+    auto shot = [&](const std::string& name, const std::string& options) {
+        const auto png = folder.path() / name;
+        int status = 0;
+        const std::string log = BundleFixture::run(
+            tool() + bundleOption() + " --zoom 0.5" + options + " --out " + BundleFixture::quoted(png) + " 2>&1", status);
+        EXPECT_EQ(status, 0) << options << "\n" << log;
+        return Image::readPng(png);
+    };
+    const auto idle = shot("idle.png", "");
+    const auto first = shot("first.png", " --step-play 0.6");
+    const auto second = shot("second.png", " --step-play 0.6");
+    ASSERT_TRUE(idle && first && second);
+    // The waveform and the meters show the kicks; the timing of the run does not change a pixel.
+    EXPECT_NE(*first, *idle);
+    EXPECT_TRUE(*first == *second);
+}
+
 TEST(EditorShotTool, RefusesBadUsage) {
     const char* usage[] = {"",          " --zoom 0", " --zoom x", " --click 5",       " --click 1,2,3",
-                           " --wait -1", " --play",  " --frobnicate 1", " --out", " --window-manager"};
+                           " --wait -1", " --play",  " --frobnicate 1", " --out", " --window-manager",
+                           " --step-play", " --step-play -1"};
     for (const char* options : usage) {
         int status = 0;
         const std::string bundle = std::string(options).empty() ? "" : bundleOption();

@@ -26,7 +26,10 @@ CompressionReductionMeterView::~CompressionReductionMeterView() noexcept {
 }
 
 void CompressionReductionMeterView::refreshIfVisible() {
-    if (isVisible() && getAlphaValue() > 0.0f) invalid();
+    const DrawnKey key{currentLitSegments(), getViewSize()};
+    if (!isShown(*this) || !paintedKey.redrawDue(*this, key)) return;
+    invalid();
+    paintedKey.invalidated(key);
 }
 
 int32_t CompressionReductionMeterView::litSegments(float reductionDb) {
@@ -51,7 +54,7 @@ void CompressionReductionMeterView::draw(CDrawContext* context) {
 
     // One plain read per draw, without the record's sequence counter: a torn value is merely the
     // old or the new reading.
-    const int32_t lit = litSegments(record ? record->reductionDb() : 0.0f);
+    const int32_t lit = currentLitSegments();
     const double step = r.getHeight() / kSegments;
     const double height = std::max(step - 8.0 / 3.0, 2.0);
     for (int32_t i = 0; i < kSegments; ++i) {
@@ -68,6 +71,7 @@ void CompressionReductionMeterView::draw(CDrawContext* context) {
         context->drawString(labels[k], CRect(r.right - 23.0, y, r.right - 2.0, y + 12.0), kRightText, true);
     }
 
+    paintedKey.painted(*this, context, {lit, getViewSize()});
     setDirty(false);
 }
 

@@ -4,6 +4,7 @@
 // reduction at every draw from its controller's visualization record and redraws itself every 33 ms
 // while shown.
 
+#include "PaintedKey.h"
 #include "SharedVisualizationSnapshot.h"
 
 #include "vstgui/vstgui.h"
@@ -23,6 +24,8 @@ public:
     ~CompressionReductionMeterView() noexcept override;
 
     void draw(VSTGUI::CDrawContext* context) override;
+    // The timer's tick: invalidates the view when it is shown and would light other segments than
+    // it last painted.
     void refreshIfVisible();
 
     VSTGUI::CVSTGUITimer* getRefreshTimer() const { return refreshTimer.get(); }
@@ -32,7 +35,15 @@ private:
     static int32_t litSegments(float reductionDb);
     static VSTGUI::CColor segmentColour(int32_t index, int32_t lit);
 
+    struct DrawnKey {
+        int32_t lit = 0;
+        VSTGUI::CRect size;
+        bool operator==(const DrawnKey&) const = default;
+    };
+    int32_t currentLitSegments() const { return litSegments(record ? record->reductionDb() : 0.0f); }
+
     const SharedVisualizationSnapshot* record = nullptr;
+    PaintedKey<DrawnKey> paintedKey;
     // The timer's callback reaches the view only through this cell, which the destructor empties:
     // whoever else still holds the timer can never make it tick into a destroyed view.
     std::shared_ptr<CompressionReductionMeterView*> timerTarget;

@@ -262,13 +262,26 @@ CRect OutputGateWorkspaceView::layoutRect() const {
 }
 
 double OutputGateWorkspaceView::value(ParamID id) const {
-    if (!controller) return 0.0;
-    const double v = controller->getParamNormalized(id);
-    return std::isfinite(v) ? clamp01(v) : 0.0;
+    double v = controller ? controller->getParamNormalized(id) : 0.0;
+    v = std::isfinite(v) ? clamp01(v) : 0.0;
+    if (recordingReadings) drawReadings.push_back({id, v});
+    return v;
+}
+
+bool OutputGateWorkspaceView::redrawIfChanged() {
+    if (!isShown(*this)) return false;
+    DrawnKey now{shownPage(), getViewSize(), paintedKey.lastKey().readings};
+    for (Reading& reading : now.readings) reading.value = value(reading.id);
+    if (!paintedKey.redrawDue(*this, now)) return false;
+    invalid();
+    paintedKey.invalidated(now);
+    return true;
 }
 
 void OutputGateWorkspaceView::draw(CDrawContext* context) {
     if (context) {
+        drawReadings.clear();
+        recordingReadings = true;
         const CRect r = layoutRect();
         fillRect(context, r, kBackground);
         strokeRect(context, inset(r, 1), kViewFrame, 0.75);
@@ -277,6 +290,8 @@ void OutputGateWorkspaceView::draw(CDrawContext* context) {
         case kWaveAreaExtendedMix: drawExtendedMixPage(context, r); break;
         default: drawExtendedFxPage(context, r); break;
         }
+        recordingReadings = false;
+        paintedKey.painted(*this, context, {shownPage(), getViewSize(), drawReadings});
     }
     setDirty(false);
 }

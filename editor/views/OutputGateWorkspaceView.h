@@ -4,6 +4,7 @@
 // EXTENDED MIX and EXTENDED FX, drawn from the controller's current values and edited with the mouse
 // (switches, rate buttons and knob drags, each through beginEdit / performEdit / endEdit).
 
+#include "PaintedKey.h"
 #include "WaveAreaPage.h"
 
 #include "vstgui/vstgui.h"
@@ -11,6 +12,7 @@
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace TarnwellPlugin {
 
@@ -34,6 +36,9 @@ public:
     // Ends an open knob drag (endEdit of its parameter); nothing when none is open.
     void endDrag();
     bool isDragging() const { return dragParamId >= 0; }
+    // The editor's tick: invalidates the view when it is shown and its page, size or any value its
+    // last paint read differs now (automation, a preset); returns whether it did.
+    bool redrawIfChanged();
 
     Steinberg::Vst::EditController* controller = nullptr;
     VSTGUI::CBitmap* toggleBitmap = nullptr;
@@ -68,6 +73,22 @@ private:
     void drawExtendedFxPage(VSTGUI::CDrawContext* context, const VSTGUI::CRect& r);
 
     int32_t dragPage = -1; // page the open drag started on
+
+    // A draw's pixels follow from its page, its size and the values it read, in reading order.
+    struct Reading {
+        Steinberg::Vst::ParamID id = 0;
+        double value = 0.0;
+        bool operator==(const Reading&) const = default;
+    };
+    struct DrawnKey {
+        int32_t page = 0;
+        VSTGUI::CRect size;
+        std::vector<Reading> readings;
+        bool operator==(const DrawnKey&) const = default;
+    };
+    mutable std::vector<Reading> drawReadings; // filled by value() while a draw runs
+    bool recordingReadings = false;
+    PaintedKey<DrawnKey> paintedKey;
 };
 
 } // namespace TarnwellPlugin

@@ -62,7 +62,16 @@ void OutputMeterView::draw(CDrawContext* context) {
         context->drawString(scale[k], CRect(x - 10.0, r.top + 29.0, x + 10.0, r.bottom), kCenterText, true);
     }
 
+    paintedKey.painted(*this, context, {rows[0].lit, rows[1].lit, getViewSize()});
     setDirty(false);
+}
+
+bool OutputMeterView::redrawIfChanged() {
+    const DrawnKey key = drawnKey();
+    if (!paintedKey.redrawDue(*this, key)) return false;
+    invalid();
+    paintedKey.invalidated(key);
+    return true;
 }
 
 } // namespace TarnwellPlugin

@@ -184,7 +184,21 @@ void OutputWaveformView::draw(CDrawContext* context) {
         context->drawString(label.text, CRect(r.left + 4.0, y - 7.0, r.left + 38.0, y + 7.0), kLeftText, true);
     }
 
+    paintedKey.painted(*this, context, drawnKey(columns));
     setDirty(false);
+}
+
+OutputWaveformView::DrawnKey OutputWaveformView::drawnKey(const Columns& columns) const {
+    return {columns, getViewSize(), autoScale, waitingForKick, windowSeconds};
+}
+
+bool OutputWaveformView::redrawIfChanged() {
+    if (!isShown(*this)) return false;
+    const DrawnKey key = drawnKey(computeColumns());
+    if (!paintedKey.redrawDue(*this, key)) return false;
+    invalid();
+    paintedKey.invalidated(key);
+    return true;
 }
 
 void OutputWaveformView::setFrozen(bool state) {

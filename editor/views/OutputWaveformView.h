@@ -4,6 +4,8 @@
 // visualization snapshots (16 points per snapshot, about 480 a second), drawn as the last 1, 4 or
 // 16 seconds over a dark grid. Takes no mouse input.
 
+#include "PaintedKey.h"
+
 #include "vstgui/vstgui.h"
 
 #include <array>
@@ -26,11 +28,15 @@ public:
     void setWindowSeconds(int32_t seconds);
     // Empties the capture and waits for the next kick (a trigger count other than the current one).
     void clearCapture();
+    // The editor's tick: invalidates the view when it is shown and would paint something other than
+    // its last whole paint (new points, another window or state); returns whether it did.
+    bool redrawIfChanged();
 
     // What the draw shows: one signed value per column and the largest magnitude (at least 0.0001).
     struct Columns {
         std::array<float, kColumns> values{};
         float peak = 0.0001f;
+        bool operator==(const Columns&) const = default;
     };
     // The captured trace of the window, the placeholder kick, or flat while waiting for a kick.
     Columns computeColumns() const;
@@ -51,6 +57,20 @@ public:
     bool autoScale = true;
     bool frozen = false;
     int32_t windowSeconds = 1;
+
+private:
+    // Everything a draw's pixels depend on.
+    struct DrawnKey {
+        Columns columns;
+        VSTGUI::CRect size;
+        bool autoScale = true;
+        bool waitingForKick = false;
+        int32_t windowSeconds = 1;
+        bool operator==(const DrawnKey&) const = default;
+    };
+    DrawnKey drawnKey(const Columns& columns) const;
+
+    PaintedKey<DrawnKey> paintedKey;
 };
 
 } // namespace TarnwellPlugin

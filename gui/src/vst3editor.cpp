@@ -186,8 +186,9 @@ void toUTF16 (const std::string& in, Vst::String128 out)
 class ParameterBinding : public FObject
 {
 public:
-	ParameterBinding (Vst::EditController* c, Vst::Parameter* p, std::thread::id ui)
-	: controller (c), parameter (p), uiThread (ui)
+	ParameterBinding (Vst::EditController* c, Vst::Parameter* p, std::thread::id ui,
+	                  std::shared_ptr<std::atomic<bool>> anyPendingFlag)
+	: controller (c), parameter (p), uiThread (ui), anyPending (std::move (anyPendingFlag))
 	{
 		parameter->addRef ();
 		parameter->addDependent (this);
@@ -236,6 +237,7 @@ public:
 		{
 			foreignUpdates.fetch_add (1, std::memory_order_acq_rel);
 			pending.store (true, std::memory_order_release);
+			anyPending->store (true, std::memory_order_release); // after the binding's own flag
 			foreignUpdates.fetch_sub (1, std::memory_order_acq_rel);
 			return;
 		}
@@ -339,6 +341,7 @@ private:
 	const std::thread::id uiThread;
 	std::atomic<bool> pending {false};
 	std::atomic<int> foreignUpdates {0};
+	std::shared_ptr<std::atomic<bool>> anyPending; // the editor's: some binding has a change pending
 };
 
 //------------------------------------------------------------------------
@@ -525,7 +528,7 @@ void VST3Editor::bindControl (CControl* control)
 		return;
 	auto& entry = bindings[tag];
 	if (!entry)
-		entry = Steinberg::owned (new ParameterBinding (controller, parameter, uiThread));
+		entry = Steinberg::owned (new ParameterBinding (controller, parameter, uiThread, anyPendingChange));
 	IPtr<ParameterBinding> binding = entry; // add () notifies the control, which may rebind
 	binding->add (control);
 }
@@ -570,6 +573,10 @@ void VST3Editor::unbindControlsOutside (CView* root)
 
 void VST3Editor::applyPendingParameterChanges ()
 {
+	// Most ticks find nothing to do: no walk over every binding then. A change marked after the
+	// exchange sets the flag again for the next tick.
+	if (!anyPendingChange->exchange (false, std::memory_order_acq_rel))
+		return;
 	// Only the bindings that still exist; a follow-up may drop any of them.
 	std::vector<IPtr<ParameterBinding>> current;
 	current.reserve (bindings.size ());

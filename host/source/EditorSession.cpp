@@ -200,7 +200,7 @@ bool EditorSession::pumpUntil (const std::function<bool ()>& done, int timeoutMi
 
 void EditorSession::settle () { viewHost ().settle (); }
 
-void EditorSession::playAndPump (double seconds, double tempo)
+void EditorSession::startPlaying (double tempo)
 {
 	playAndPumpUntil ([] { return false; }, seconds, tempo);
 }
@@ -212,6 +212,33 @@ bool EditorSession::playAndPumpUntil (const std::function<bool ()>& done, double
 	transport.playing = true;
 	if (testHost->controller ()->getParamNormalized (kSequencerEnabled) < 0.5)
 		testHost->setParameter (kSequencerEnabled, 1.0);
+}
+
+void EditorSession::playStepped (double seconds, double stepSeconds, int pumpMilliseconds, double tempo)
+{
+	startPlaying (tempo);
+	const double rate = testHost->sampleRate ();
+	const auto total = static_cast<int64_t> (std::llround (std::max (seconds, 0.0) * rate));
+	const auto step = std::max<int64_t> (1, static_cast<int64_t> (std::llround (std::max (stepSeconds, 0.0) * rate)));
+	for (int64_t done = 0; done < total;)
+	{
+		const int64_t stepEnd = std::min (total, done + step);
+		while (done < stepEnd)
+		{
+			const auto n = static_cast<int32> (std::min<int64_t> (testHost->maxBlockSize (), stepEnd - done));
+			testHost->processBlock (n);
+			done += n;
+		}
+		if (embedding)
+			embedding->runLoop ().pump (pumpMilliseconds);
+	}
+	testHost->transport ().playing = false;
+}
+
+void EditorSession::playAndPump (double seconds, double tempo)
+{
+	startPlaying (tempo);
+	auto& transport = testHost->transport ();
 	const double rate = testHost->sampleRate ();
 	const auto total = static_cast<int64_t> (std::llround (std::max (seconds, 0.0) * rate));
 	const auto start = PlugFrameRunLoop::Clock::now ();

@@ -189,6 +189,14 @@ int PlugFrameRunLoop::fireDueTimers (Clock::time_point limit, bool exactSchedule
 	return fired;
 }
 
+PlugFrameRunLoop::Clock::time_point PlugFrameRunLoop::nextTimerDue () const
+{
+	auto next = Clock::time_point::max ();
+	for (const auto& t : timers)
+		next = std::min (next, t.due);
+	return next;
+}
+
 void PlugFrameRunLoop::pump (int milliseconds) { pumpFor (std::chrono::milliseconds (std::max (milliseconds, 0))); }
 
 void PlugFrameRunLoop::pumpFor (Clock::duration duration)

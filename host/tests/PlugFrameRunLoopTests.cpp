@@ -112,6 +112,25 @@ TEST (PlugFrameRunLoop, TimersFireInTimeOrderAsOftenAsTheirIntervalFits)
 	loop->unregisterTimer (&c);
 }
 
+TEST (PlugFrameRunLoop, NextTimerDueIsTheEarliestRegisteredTimersMoment)
+{
+	using std::chrono::milliseconds;
+	auto loop = owned (new PlugFrameRunLoop (PlugFrameRunLoop::kManualClock));
+	const PlugFrameRunLoop::Clock::time_point start {}; // the manual clock starts at the epoch
+	EXPECT_EQ (loop->nextTimerDue (), PlugFrameRunLoop::Clock::time_point::max ());
+	std::vector<std::string> log;
+	Timer a ("a", log), b ("b", log);
+	loop->registerTimer (&a, 25);
+	loop->registerTimer (&b, 10);
+	EXPECT_EQ (loop->nextTimerDue (), start + milliseconds (10));
+	loop->advance (10); // b fired and is due at 20, a still at 25
+	EXPECT_EQ (loop->nextTimerDue (), start + milliseconds (20));
+	loop->unregisterTimer (&b);
+	EXPECT_EQ (loop->nextTimerDue (), start + milliseconds (25));
+	loop->unregisterTimer (&a);
+	EXPECT_EQ (loop->nextTimerDue (), PlugFrameRunLoop::Clock::time_point::max ());
+}
+
 TEST (PlugFrameRunLoop, ATimerUnregisteredByAnotherDoesNotFireAfterIt)
 {
 	auto loop = owned (new PlugFrameRunLoop (PlugFrameRunLoop::kManualClock));

@@ -22,6 +22,7 @@ struct Options
 	std::string out = "editor.png";
 	std::optional<double> zoom;
 	double playSeconds = 0.0;
+	double stepPlaySeconds = 0.0;
 	int waitMilliseconds = 0;
 	std::vector<EditorPoint> clicks;
 	std::string windowManager;
@@ -35,6 +36,10 @@ void usage (std::ostream& os)
 	      "  --zoom Z           the editor's zoom, through its editor-size file (the editor keeps it\n"
 	      "                     within 0.3..2; default: the editor's own, 0.65)\n"
 	      "  --play SECONDS     play the default pattern at 120 BPM for this long first\n"
+	      "  --step-play SECONDS  play as --play does, but in steps of 32 ms of audio, each followed by\n"
+	      "                     100 ms of the editor's loop: slower than real time, and every\n"
+	      "                     visualization message is shown, so the picture does not depend on\n"
+	      "                     the machine's timing\n"
 	      "  --click X,Y        click this point in editor coordinates (zoom 1); repeatable, in order,\n"
 	      "                     after playing\n"
 	      "  --wait MS          let the editor run this long before the picture\n"
@@ -43,6 +48,12 @@ void usage (std::ostream& os)
 }
 
 using grundmoor::tools::number;
+
+// Shorter than the processor's message interval (1/30 s: at most one message a step) and a whole
+// number of 256-sample blocks at 48 kHz. The loop then runs for three of the editor's 33 ms timer
+// intervals: a tick made late by a slow paint still comes round within the step.
+constexpr double kStepSeconds = 0.032;
+constexpr int kStepPumpMilliseconds = 100;
 
 // Returns an error message, or empty when the options are fine.
 std::string parse (int argc, char** argv, Options& o, bool& help)
@@ -71,12 +82,12 @@ std::string parse (int argc, char** argv, Options& o, bool& help)
 				return "bad value for --zoom: " + v;
 			o.zoom = *z;
 		}
-		else if (arg == "--play")
+		else if (arg == "--play" || arg == "--step-play")
 		{
 			auto s = number (v);
 			if (!s || *s < 0 || *s > 3600)
-				return "bad value for --play: " + v;
-			o.playSeconds = *s;
+				return "bad value for " + arg + ": " + v;
+			(arg == "--play" ? o.playSeconds : o.stepPlaySeconds) = *s;
 		}
 		else if (arg == "--wait")
 		{
@@ -144,6 +155,8 @@ int main (int argc, char** argv)
 		session.open ();
 		if (o.playSeconds > 0)
 			session.playAndPump (o.playSeconds);
+		if (o.stepPlaySeconds > 0)
+			session.playStepped (o.stepPlaySeconds, kStepSeconds, kStepPumpMilliseconds);
 		for (const auto& p : o.clicks)
 			session.click (p);
 		if (o.waitMilliseconds > 0)

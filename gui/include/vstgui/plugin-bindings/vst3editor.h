@@ -8,6 +8,7 @@
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <thread>
@@ -136,6 +137,9 @@ protected:
 	std::map<int32_t, Steinberg::IPtr<ParameterBinding>> bindings; // counted: may go while in use
 	std::thread::id uiThread; // the one that made and opened the editor
 	SharedPointer<CVSTGUITimer> pendingChangesTimer;
+	// Set by a binding whose parameter another thread changed; shared, as a binding may outlive
+	// the editor while a notification is still under way.
+	std::shared_ptr<std::atomic<bool>> anyPendingChange {std::make_shared<std::atomic<bool>> (false)};
 	bool inOpen {false};
 };
 

@@ -117,6 +117,11 @@ public:
 	/** The same until done () holds (asked after every block) or maxSeconds have played; its
 	 * last answer. */
 	bool playAndPumpUntil (const std::function<bool ()>& done, double maxSeconds, double tempo = 120.0);
+	/** Plays as playAndPump does, but not in real time: stepSeconds of audio at a time, each step
+	 * followed by pumpMilliseconds of the editor's loop. With steps shorter than the processor's
+	 * message interval and pumps longer than the editor's timer, the editor shows every message,
+	 * so its picture depends on the audio alone, not on the machine's timing. */
+	void playStepped (double seconds, double stepSeconds, int pumpMilliseconds, double tempo = 120.0);
 
 	//--- Input in editor coordinates (each settles afterwards) --------------------------------
 	PixelPoint toPixels (EditorPoint p) const;
@@ -134,6 +139,8 @@ public:
 
 private:
 	void releaseView ();
+	/** The transport playing at tempo, the sequencer on. */
+	void startPlaying (double tempo);
 
 	Options options;
 	TemporaryFolder dataFolder;

@@ -82,6 +82,9 @@ public:
 	std::vector<int> eventHandlerFds () const;
 	std::vector<Steinberg::Linux::TimerInterval> timerIntervals () const;
 	const Totals& totals () const { return counts; }
+	/** When the earliest registered timer is due next; Clock::time_point::max () without timers.
+	 * With the fds, what a host that runs several loops on one thread waits for. */
+	Clock::time_point nextTimerDue () const;
 
 	void setResizeHandler (ResizeHandler handler) { onResize = std::move (handler); }
 	const std::vector<ResizeRequest>& resizeRequests () const { return resizes; }

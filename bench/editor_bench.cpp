@@ -1,0 +1,343 @@
+// CPU cost of the open editor, measured through the bundle as a Linux host runs it: idle and while
+// the default pattern plays (120 BPM, sequencer on), at zoom 0.65, 1 and 2, for one editor and for
+// several open at once in one host on one X server. The X server's CPU is shown apart.
+//
+//   ./build/bench/editor_bench [--bundle DIR]... [--seconds S] [--zoom Z]... [--instances N]...
+//
+// Each --bundle (default: this build's) is measured by the same harness, so an older build's bundle
+// and this one compare in one run. Every row runs in a child process of its own with an Xvfb of its
+// own; only the time after the editors are open and have settled is measured (S seconds each,
+// default 1). "engine" is the same host playing with no editor open; "editor" is the process's CPU
+// minus that, and "editor+X" adds the X server's. Figures are % of one core.
+
+#include "grundmoor/testhost/EditorSession.h"
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace grundmoor::testhost;
+using Clock = PlugFrameRunLoop::Clock;
+
+namespace {
+
+constexpr Steinberg::Vst::ParamID kSequencerEnabled = 440;
+constexpr double kSettleSeconds = 0.5; // after open, and after the transport starts, before measuring
+
+struct Options {
+    std::vector<std::filesystem::path> bundles;
+    double seconds = 1.0;
+    std::vector<double> zooms = {0.65, 1.0, 2.0};
+    std::vector<int> instances = {1, 4};
+};
+
+// One measured window: CPU seconds of this process and of the X server, over wall seconds.
+struct CpuWindow {
+    double process = 0.0;
+    double server = 0.0;
+    double wall = 0.0;
+    double processPercent() const { return wall > 0 ? 100.0 * process / wall : 0.0; }
+    double serverPercent() const { return wall > 0 ? 100.0 * server / wall : 0.0; }
+};
+
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// User + system time of another process, all its threads (fields 14 and 15 of /proc/<pid>/stat).
+double otherProcessCpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')'); // the command name may hold spaces
+    if (close == std::string::npos) return 0.0;
+    std::istringstream fields(text.substr(close + 1));
+    std::string field;
+    unsigned long long ticks = 0;
+    for (int n = 3; n <= 15 && fields >> field; ++n)
+        if (n >= 14) ticks += std::strtoull(field.c_str(), nullptr, 10);
+    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+class Meter {
+public:
+    explicit Meter(pid_t server) : serverPid(server) {}
+    void start() {
+        wallStart = Clock::now();
+        processStart = processCpuSeconds();
+        serverStart = otherProcessCpuSeconds(serverPid);
+    }
+    CpuWindow stop() const {
+        CpuWindow w;
+        w.wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
+        w.process = processCpuSeconds() - processStart;
+        w.server = otherProcessCpuSeconds(serverPid) - serverStart;
+        return w;
+    }
+
+private:
+    pid_t serverPid;
+    Clock::time_point wallStart;
+    double processStart = 0.0;
+    double serverStart = 0.0;
+};
+
+using Sessions = std::vector<std::unique_ptr<EditorSession>>;
+
+// Runs every session's loop until `until`, on this one thread as a host's main thread does: waits
+// for the earliest timer or a readable fd of any of them, then lets each handle what is due.
+void pumpAll(Sessions& sessions, Clock::time_point until) {
+    std::vector<pollfd> fds;
+    do {
+        auto next = until;
+        fds.clear();
+        for (auto& s : sessions) {
+            auto& loop = s->runLoop();
+            next = std::min(next, loop.nextTimerDue());
+            for (int fd : loop.eventHandlerFds()) fds.push_back({fd, POLLIN, 0});
+        }
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
+        poll(fds.data(), fds.size(), static_cast<int>(std::clamp<long long>(wait, 0, 1000)));
+        for (auto& s : sessions) s->runLoop().pumpFor(Clock::duration::zero());
+    } while (Clock::now() < until);
+}
+
+Clock::time_point after(Clock::time_point t, double seconds) {
+    return t + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// Plays the default pattern on every session in real time for warm-up + measured seconds, the
+// editors' loops running between the blocks; measures the last `seconds`.
+CpuWindow play(Sessions& sessions, Meter& meter, double seconds) {
+    for (auto& s : sessions) {
+        auto& host = s->host();
+        host.transport().tempo = 120.0;
+        host.transport().playing = true;
+        if (host.controller()->getParamNormalized(kSequencerEnabled) < 0.5) host.setParameter(kSequencerEnabled, 1.0);
+    }
+    const double rate = sessions.front()->host().sampleRate();
+    const int32_t block = sessions.front()->host().maxBlockSize();
+    const auto settle = static_cast<int64_t>(std::llround(kSettleSeconds * rate));
+    const auto total = settle + static_cast<int64_t>(std::llround(seconds * rate));
+    const auto start = Clock::now();
+    bool measuring = false;
+    for (int64_t done = 0; done < total;) {
+        if (!measuring && done >= settle) {
+            meter.start();
+            measuring = true;
+        }
+        const auto n = static_cast<int32_t>(std::min<int64_t>(block, total - done));
+        for (auto& s : sessions) s->host().processBlock(n);
+        done += n;
+        pumpAll(sessions, after(start, static_cast<double>(done) / rate));
+    }
+    const CpuWindow w = meter.stop();
+    for (auto& s : sessions) s->host().transport().playing = false;
+    return w;
+}
+
+// One child's work: `count` hosts of the bundle on one Xvfb, their editors open at `zoom` (none:
+// no editor at all); prints "idle" (editors only) and "play" windows as lines to `out`.
+int measureInChild(const std::filesystem::path& bundle, int count, std::optional<double> zoom, double seconds,
+                   FILE* out) {
+    const auto base = EditorLayout::fromFile(EditorLayout::descriptionOfBundle(bundle)).templateRect();
+    const double z = zoom.value_or(1.0);
+    const int width = base ? static_cast<int>(std::ceil(base->width * z)) : 1600;
+    const int height = base ? static_cast<int>(std::ceil(base->height * z)) : 1000;
+    // The windows side by side, two to a row, all of them in sight as a user would keep them.
+    const int columns = std::min(count, 2);
+    const int rows = (count + 1) / 2;
+    VirtualDisplay::Options d;
+    d.width = std::max(640, columns * width + 8);
+    d.height = std::max(480, rows * height + 8);
+    VirtualDisplay display(d);
+    ScopedEnvironmentVariable displayVariable("DISPLAY", display.name());
+    Meter meter(display.serverProcess());
+
+    Sessions sessions;
+    for (int i = 0; i < count; ++i) {
+        EditorSession::Options o;
+        o.bundle = bundle;
+        o.display = EditorSession::DisplayMode::kExisting;
+        sessions.push_back(std::make_unique<EditorSession>(o));
+    }
+    if (zoom) {
+        char line[64];
+        std::snprintf(line, sizeof(line), "%.17g\n", *zoom);
+        // Each session has a data folder of its own; the editors read the last one made.
+        for (auto& s : sessions) s->writeEditorSizeFile(line);
+        for (int i = 0; i < count; ++i) {
+            auto& s = *sessions[static_cast<size_t>(i)];
+            s.open();
+            XMoveWindow(display.display(), s.viewHost().window().id(), (i % 2) * width, (i / 2) * height);
+            XSync(display.display(), False);
+        }
+        pumpAll(sessions, after(Clock::now(), kSettleSeconds));
+        meter.start();
+        pumpAll(sessions, after(Clock::now(), seconds));
+        const CpuWindow idle = meter.stop();
+        std::fprintf(out, "idle %.17g %.17g %.17g\n", idle.process, idle.server, idle.wall);
+    }
+    const CpuWindow playing = play(sessions, meter, seconds);
+    std::fprintf(out, "play %.17g %.17g %.17g\n", playing.process, playing.server, playing.wall);
+    std::fflush(out);
+    // Torn down in reverse, so that each session puts back the environment the one before it saw.
+    while (!sessions.empty()) sessions.pop_back();
+    return 0;
+}
+
+struct Measured {
+    bool ok = false;
+    std::optional<CpuWindow> idle;
+    CpuWindow playing;
+};
+
+Measured measure(const std::filesystem::path& bundle, int count, std::optional<double> zoom, double seconds) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child < 0) return {};
+    if (child == 0) {
+        close(fds[0]);
+        FILE* out = fdopen(fds[1], "w");
+        int status = 1;
+        try {
+            status = measureInChild(bundle, count, zoom, seconds, out);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "editor_bench: %s\n", e.what());
+        }
+        std::fclose(out);
+        _exit(status);
+    }
+    close(fds[1]);
+    Measured m;
+    std::string text;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::istringstream lines(text);
+    std::string kind;
+    CpuWindow w;
+    while (lines >> kind >> w.process >> w.server >> w.wall) {
+        if (kind == "idle") m.idle = w;
+        if (kind == "play") m.playing = w;
+    }
+    m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && m.playing.wall > 0;
+    return m;
+}
+
+void usage(FILE* to) {
+    std::fprintf(to, "Usage: editor_bench [--bundle DIR]... [--seconds S] [--zoom Z]... [--instances N]...\n"
+                     "  --bundle DIR     a .vst3 bundle to measure (repeatable; default this build's)\n"
+                     "  --seconds S      length of each measured window (default 1)\n"
+                     "  --zoom Z         editor zoom (repeatable; default 0.65, 1 and 2)\n"
+                     "  --instances N    editors open at once (repeatable; default 1 and 4)\n");
+}
+
+bool parse(int argc, char** argv, Options& o) {
+    std::vector<double> zooms;
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            usage(stdout);
+            std::exit(0);
+        }
+        if (i + 1 >= argc) return false;
+        const std::string v = argv[++i];
+        char* end = nullptr;
+        const double x = std::strtod(v.c_str(), &end);
+        const bool number = end && *end == '\0' && std::isfinite(x);
+        if (arg == "--bundle")
+            o.bundles.emplace_back(v);
+        else if (arg == "--seconds" && number && x > 0 && x <= 600)
+            o.seconds = x;
+        else if (arg == "--zoom" && number && x > 0)
+            zooms.push_back(x);
+        else if (arg == "--instances" && number && x >= 1 && x <= 16 && x == std::floor(x))
+            counts.push_back(static_cast<int>(x));
+        else
+            return false;
+    }
+    if (!zooms.empty()) o.zooms = zooms;
+    if (!counts.empty()) o.instances = counts;
+#ifdef GRUNDMOOR_DEFAULT_BUNDLE
+    if (o.bundles.empty()) o.bundles.emplace_back(GRUNDMOOR_DEFAULT_BUNDLE);
+#endif
+    return !o.bundles.empty();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!parse(argc, argv, o)) {
+        usage(stderr);
+        return 2;
+    }
+    if (!EditorSession::virtualDisplayAvailable()) {
+        std::fprintf(stderr, "editor_bench: Xvfb is not installed\n");
+        return 1;
+    }
+    std::printf("CPU in %% of one core over %.3g s windows, after the editors are open and settled.\n", o.seconds);
+    for (size_t b = 0; b < o.bundles.size(); ++b)
+        std::printf("  [%c] %s\n", static_cast<char>('A' + b), o.bundles[b].c_str());
+    std::printf("%-8s %5s %7s %4s %8s %7s %7s %8s %9s\n", "state", "zoom", "editors", "", "process", "engine",
+                "editor", "X server", "editor+X");
+
+    bool ok = true;
+    for (int count : o.instances) {
+        // The engine alone, with no editor open: what playing costs the process without an editor.
+        std::vector<double> engine(o.bundles.size(), 0.0);
+        for (size_t b = 0; b < o.bundles.size(); ++b) {
+            const Measured m = measure(o.bundles[b], count, std::nullopt, o.seconds);
+            ok = ok && m.ok;
+            engine[b] = m.playing.processPercent();
+            std::printf("%-8s %5s %7d [%c] %8.2f %7s %7s %8.2f %9s\n", "engine", "-", count, static_cast<char>('A' + b),
+                        m.playing.processPercent(), "", "", m.playing.serverPercent(), "");
+        }
+        for (double zoom : o.zooms) {
+            std::vector<Measured> results;
+            for (const auto& bundle : o.bundles) {
+                results.push_back(measure(bundle, count, zoom, o.seconds));
+                ok = ok && results.back().ok;
+            }
+            for (const bool playing : {false, true})
+                for (size_t b = 0; b < o.bundles.size(); ++b) {
+                    const Measured& m = results[b];
+                    const CpuWindow w = playing ? m.playing : m.idle.value_or(CpuWindow{});
+                    const double base = playing ? engine[b] : 0.0;
+                    const double editor = w.processPercent() - base;
+                    char engineText[16] = "-";
+                    if (playing) std::snprintf(engineText, sizeof(engineText), "%.2f", base);
+                    std::printf("%-8s %5.3g %7d [%c] %8.2f %7s %7.2f %8.2f %9.2f%s\n", playing ? "playing" : "idle",
+                                zoom, count, static_cast<char>('A' + b), w.processPercent(), engineText, editor,
+                                w.serverPercent(), editor + w.serverPercent(), m.ok ? "" : "  (failed)");
+                }
+        }
+    }
+    return ok ? 0 : 1;
+}

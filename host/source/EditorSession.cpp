@@ -202,11 +202,6 @@ void EditorSession::settle () { viewHost ().settle (); }
 
 void EditorSession::startPlaying (double tempo)
 {
-	playAndPumpUntil ([] { return false; }, seconds, tempo);
-}
-
-bool EditorSession::playAndPumpUntil (const std::function<bool ()>& done, double seconds, double tempo)
-{
 	auto& transport = testHost->transport ();
 	transport.tempo = tempo;
 	transport.playing = true;
@@ -236,6 +231,11 @@ void EditorSession::playStepped (double seconds, double stepSeconds, int pumpMil
 }
 
 void EditorSession::playAndPump (double seconds, double tempo)
+{
+	playAndPumpUntil ([] { return false; }, seconds, tempo);
+}
+
+bool EditorSession::playAndPumpUntil (const std::function<bool ()>& done, double seconds, double tempo)
 {
 	startPlaying (tempo);
 	auto& transport = testHost->transport ();

@@ -1,6 +1,6 @@
 // The controller counts each change of a parameter's value, whichever thread makes it; its editors
 // compare the counts on their timer.
-#include "ThudderController.h"
+#include "InitializedController.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,7 @@ using namespace Steinberg::Vst;
 
 namespace {
 
-struct Controller {
-    IPtr<ThudderController> c = owned(new ThudderController);
-    Controller() { EXPECT_EQ(c->initialize(nullptr), kResultOk); }
-    ~Controller() { c->terminate(); }
+struct Controller : InitializedController {
     uint32_t count(ParamID id) const { return c->parameterChangeCounts().count(id); }
 };
 

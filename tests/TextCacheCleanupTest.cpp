@@ -1,6 +1,7 @@
 // The editors these tests open draw text through cairo and fontconfig, which keep process-wide
-// caches; they are emptied once at the end of the test program (as a host would leave them is
-// its own affair), so that the sanitizer build's leak checker reports only real leaks.
+// caches. The test program is the host here and empties them once at its end (the bundle must
+// not: a host may use them itself), so that the sanitizer build's leak checker reports only real
+// leaks.
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>

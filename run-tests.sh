@@ -5,3 +5,21 @@ cd "$(dirname "$0")"
 BUILD_DIR=${BUILD_DIR:-build}
 cmake --build "$BUILD_DIR" -j "$(nproc)"
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
+
+# The editor made and released while another thread sets parameters: a fault there shows only
+# under a sanitizer. Two optimized builds of their own hold just the bundle and that test:
+# AddressSanitizer + UndefinedBehaviorSanitizer with leak checking (20,000 editors) and
+# ThreadSanitizer (2,000, as it is slower and needs no luck to see a race); the editors are shared
+# out over four processes run side by side. SKIP_SANITIZED_THREAD_TESTS=1 leaves them out.
+sanitized_thread_tests() { # <build dir> <cycles> <cmake options...>
+    local dir=$1 cycles=$2
+    shift 2
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRUNDMOOR_BUILD_BENCHMARKS=OFF \
+        -DGRUNDMOOR_EDITOR_THREAD_CYCLES="$cycles" "$@" >/dev/null
+    cmake --build "$dir" -j "$(nproc)" --target editor_thread_tests
+    ctest --test-dir "$dir" -R '^Shards/EditorAcrossThreads\.' --no-tests=error --output-on-failure -j "$(nproc)"
+}
+if [ "${SKIP_SANITIZED_THREAD_TESTS:-0}" != 1 ]; then
+    sanitized_thread_tests build-asan-threads 20000 -DGRUNDMOOR_SANITIZE=ON
+    sanitized_thread_tests build-tsan-threads 2000 -DGRUNDMOOR_SANITIZE_THREAD=ON
+fi

@@ -3,7 +3,6 @@
 #include "PresetAwareEditor.h"
 
 #include "EditorSizeFile.h"
-#include "ParameterFollower.h"
 #include "ParameterIds.h"
 #include "public.sdk/source/common/openurl.h"
 #include "ThudderController.h"
@@ -55,13 +54,19 @@ PresetAwareEditor::PresetAwareEditor(Steinberg::Vst::EditController* controller_
                                      const char* uiDescFile)
 : AspectRatioVST3Editor(controller_, templateName, uiDescFile), controller(controller_) {
     urlOpener = &Steinberg::openURLInDefaultApplication;
-    if (auto* ours = dynamic_cast<ThudderController*>(controller_))
+    if (auto* ours = dynamic_cast<ThudderController*>(controller_)) {
         visualizationRecord = &ours->visualizationSnapshot();
-    parameterFollower = Steinberg::owned(new ParameterFollower(
-        controller_, {{kManualTempo, kTempoViewsChanged}, {kSequencerEnabled, kTempoViewsChanged},
-                      {kSequenceRate, kTempoViewsChanged}, {kLfo1Shape, kLfoButtonsChanged},
-                      {kLfo2Shape, kLfoButtonsChanged}, {kLFO1Enabled, kLfoButtonsChanged},
-                      {kLFO2Enabled, kLfoButtonsChanged}}));
+        // Counted by the controller itself: nothing of the editor's is called from the thread that
+        // changes a parameter, so an editor may go while a change is under way.
+        parameterChangeCounts = &ours->parameterChangeCounts();
+    }
+    followedParameters = {{kManualTempo, kTempoViewsChanged, 0}, {kSequencerEnabled, kTempoViewsChanged, 0},
+                          {kSequenceRate, kTempoViewsChanged, 0},  {kLfo1Shape, kLfoButtonsChanged, 0},
+                          {kLfo2Shape, kLfoButtonsChanged, 0},     {kLFO1Enabled, kLfoButtonsChanged, 0},
+                          {kLFO2Enabled, kLfoButtonsChanged, 0}};
+    // Earlier changes are in the parameters the views read when they are made.
+    if (parameterChangeCounts)
+        for (FollowedParameter& f : followedParameters) f.seenCount = parameterChangeCounts->count(f.id);
     // The callbacks capture only the editor; both timers die with it.
     visualizationTimer =
         owned(new CVSTGUITimer([this](CVSTGUITimer*) { pollVisualizationSnapshot(); }, kVisualizationIntervalMs, false));
@@ -73,7 +78,6 @@ PresetAwareEditor::PresetAwareEditor(Steinberg::Vst::EditController* controller_
 PresetAwareEditor::~PresetAwareEditor() {
     visualizationTimer->stop();
     windowPlacementTimer->stop();
-    parameterFollower->detach();
     releaseHostWindowHandle(hostWindow);
     hostWindow = nullptr;
     // The overlay's views belong to the tree that the base tears down.
@@ -146,7 +150,13 @@ void PresetAwareEditor::reapplyWindowPosition() {
 }
 
 void PresetAwareEditor::applyFollowedParameterChanges() {
-    const uint32_t changes = parameterFollower->takeChanges();
+    if (!parameterChangeCounts) return;
+    uint32_t changes = 0;
+    for (FollowedParameter& f : followedParameters) {
+        const uint32_t count = parameterChangeCounts->count(f.id);
+        if (count != f.seenCount) changes |= f.changes;
+        f.seenCount = count;
+    }
     if (changes & kTempoViewsChanged) updateTempoSyncControls();
     if (changes & kLfoButtonsChanged) updateLfoShapeButtons();
 }

@@ -29,7 +29,7 @@ class HeaderArrowButton;
 class OutputGateWorkspaceView;
 class OutputMeterView;
 class OutputWaveformView;
-class ParameterFollower;
+class ParameterChangeCounts;
 class PluginOverlayView;
 class TempoDisplayView;
 class TempoModeSelector;
@@ -165,8 +165,16 @@ private:
     void stepPreset(int32_t direction);
     void applyPresetMenuEntry(int32_t index);
     void applyFollowedParameterChanges();
-    // Host changes of the parameters that unbound controls show, applied on the UI timer.
-    Steinberg::IPtr<ParameterFollower> parameterFollower;
+    // Host changes of the parameters that unbound controls show, applied on the UI timer: the
+    // controller's change counts (null when the controller is not ours) and, per parameter, the
+    // views it brings up to date and the count last applied.
+    struct FollowedParameter {
+        Steinberg::Vst::ParamID id;
+        uint32_t changes;
+        uint32_t seenCount;
+    };
+    const ParameterChangeCounts* parameterChangeCounts = nullptr;
+    std::vector<FollowedParameter> followedParameters;
     // The record of this editor's own controller (null when the controller is not ours).
     const SharedVisualizationSnapshot* visualizationRecord = nullptr;
 };

@@ -52,6 +52,16 @@ tresult PLUGIN_API ThudderController::notify(Vst::IMessage* message) {
     return EditControllerEx1::notify(message);
 }
 
+// As the SDK's, and a change of value is counted for the editors. Hosts may call this on any thread;
+// a subscription to the parameter instead could be called by the SDK's update handler after its
+// subscriber was released (the handler calls dependents outside its lock).
+tresult PLUGIN_API ThudderController::setParamNormalized(Vst::ParamID tag, Vst::ParamValue value) {
+    Vst::Parameter* parameter = getParameterObject(tag);
+    if (!parameter) return kResultFalse;
+    if (parameter->setNormalized(value)) changeCounts_.note(tag);
+    return kResultTrue;
+}
+
 // The SDK's container indexes with at(), which throws for an index out of range; a host asking
 // past the end gets kResultFalse instead.
 tresult PLUGIN_API ThudderController::getParameterInfo(int32 paramIndex, Vst::ParameterInfo& info) {

@@ -3,6 +3,7 @@
 // The edit controller: the 161 parameters, the processor's stored state, the visualization
 // record its editor reads, and the editor view.
 
+#include "ParameterChangeCounts.h"
 #include "SharedVisualizationSnapshot.h"
 
 #include "public.sdk/source/vst/vsteditcontroller.h"
@@ -21,6 +22,8 @@ public:
     Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
     Steinberg::tresult PLUGIN_API terminate() override;
     Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) override;
+    Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID tag,
+                                                     Steinberg::Vst::ParamValue value) override;
     Steinberg::tresult PLUGIN_API getParameterInfo(Steinberg::int32 paramIndex,
                                                    Steinberg::Vst::ParameterInfo& info) override;
     Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* stream) override;
@@ -35,8 +38,13 @@ public:
     SharedVisualizationSnapshot& visualizationSnapshot() { return snapshot_; }
     const SharedVisualizationSnapshot& visualizationSnapshot() const { return snapshot_; }
 
+    // How often each parameter changed through setParamNormalized, on any thread (the editor
+    // compares them on its timer).
+    const ParameterChangeCounts& parameterChangeCounts() const { return changeCounts_; }
+
 private:
     SharedVisualizationSnapshot snapshot_;
+    ParameterChangeCounts changeCounts_;
 };
 
 // The processor's state stream read into the controller's parameters (no edits reported).

@@ -4,8 +4,11 @@
 #include "EditorSizeFile.h"
 #include "PluginOverlayView.h"
 #include "views/HeaderArrowButton.h"
+#include "views/TempoModeSelector.h"
 
 #include <fstream>
+#include <functional>
+#include <thread>
 
 namespace TarnwellPlugin::testing {
 namespace {
@@ -127,6 +130,61 @@ TEST_F(EditorLifecycle, TheEditorFollowsParameterChangesFromTheHost) {
     auto* step = dynamic_cast<CTextButton*>(controlWithTag(kStep9));
     controller->setParamNormalized(kStep9, 0.5);
     EXPECT_EQ(step->getFrameColor(), CColor(55, 205, 215, 255));
+}
+
+// A host that automates from a thread of its own: the change reaches the buttons that no parameter
+// is bound to (tempo sync and mode, LFO shapes) on the next tick of every editor of the controller.
+TEST_F(EditorLifecycle, ChangesSetOnAnotherThreadReachEveryEditorsOwnButtonsOnTheNextTick) {
+    using Steinberg::Vst::ParamID;
+    using Shows = std::function<bool(const PresetAwareEditor&)>;
+    auto lfoButtons = [](const PresetAwareEditor& e, int lfo, int lit) {
+        const auto& buttons = lfo == 1 ? e.lfo1ShapeButtons : e.lfo2ShapeButtons;
+        for (int k = 0; k < 4; ++k)
+            if (!buttons[static_cast<size_t>(k)] || buttons[static_cast<size_t>(k)]->getValue() != (k == lit ? 1.0f : 0.0f))
+                return false;
+        return true;
+    };
+    struct Row {
+        const char* what;
+        std::vector<std::pair<ParamID, double>> before; // set on the UI thread and applied first
+        ParamID id;
+        double value;
+        Shows shows;
+    };
+    const Row rows[] = {
+        {"manual tempo on", {{kManualTempo, 0.0}}, kManualTempo, 1.0,
+         [](const PresetAwareEditor& e) { return e.tempoModeSelector->manualMode; }},
+        {"sequencer off dims the sync button", {{kSequencerEnabled, 1.0}}, kSequencerEnabled, 0.0,
+         [](const PresetAwareEditor& e) { return e.tempoSyncButton->getAlphaValue() == 0.42f; }},
+        {"the rate of the manual tempo", {{kManualTempo, 1.0}, {kSequenceRate, 0.0}}, kSequenceRate, 0.25,
+         [](const PresetAwareEditor& e) { return e.tempoRateKnob->getValueNormalized() == 0.25f; }},
+        {"LFO 1 square", {{kLFO1Enabled, 1.0}, {kLfo1Shape, 0.0}}, kLfo1Shape, 1.0,
+         [&](const PresetAwareEditor& e) { return lfoButtons(e, 1, 3); }},
+        {"LFO 2 second shape", {{kLFO2Enabled, 1.0}, {kLfo2Shape, 0.0}}, kLfo2Shape, 1.0 / 3.0,
+         [&](const PresetAwareEditor& e) { return lfoButtons(e, 2, 1); }},
+        {"LFO 1 off", {{kLFO1Enabled, 1.0}, {kLfo1Shape, 0.0}}, kLFO1Enabled, 0.0,
+         [&](const PresetAwareEditor& e) { return lfoButtons(e, 1, -1); }},
+        {"LFO 2 on", {{kLFO2Enabled, 0.0}, {kLfo2Shape, 2.0 / 3.0}}, kLFO2Enabled, 1.0,
+         [&](const PresetAwareEditor& e) { return lfoButtons(e, 2, 2); }},
+    };
+    ASSERT_TRUE(open());
+    auto* second = new PresetAwareEditor(controller, "view", description.c_str());
+    ASSERT_EQ(second->attached(reinterpret_cast<void*>(1), Steinberg::Vst::kPlatformTypeOffscreen),
+              Steinberg::kResultTrue);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const auto& [id, value] : row.before) controller->setParamNormalized(id, value);
+        loop.advance(33);
+        ASSERT_FALSE(row.shows(*editor));
+        std::thread([&] { controller->setParamNormalized(row.id, row.value); }).join();
+        EXPECT_FALSE(row.shows(*editor)) << "views are touched on the UI thread only";
+        EXPECT_FALSE(row.shows(*second));
+        loop.advance(33);
+        EXPECT_TRUE(row.shows(*editor));
+        EXPECT_TRUE(row.shows(*second));
+    }
+    second->removed();
+    second->release();
 }
 
 } // namespace

@@ -12,18 +12,26 @@ const CLineStyle kLineSolid;
 const CLineStyle kLineOnOffDash (CLineStyle::kLineCapButt, CLineStyle::kLineJoinMiter, 0., {1., 1.});
 
 namespace {
-// Never released: the predefined fonts live for the whole process.
-CFontRef makeFont (CCoord size) { return new CFontDesc ("Arial", size, kNormalFace); }
+// Static objects, not heap ones: they go with the module when it is unloaded. Their own reference
+// is never given up, so users' remember/forget never delete them.
+CFontDesc gSystemFont ("Arial", 12, kNormalFace);
+CFontDesc gNormalFontVeryBig ("Arial", 18, kNormalFace);
+CFontDesc gNormalFontBig ("Arial", 14, kNormalFace);
+CFontDesc gNormalFont ("Arial", 12, kNormalFace);
+CFontDesc gNormalFontSmall ("Arial", 11, kNormalFace);
+CFontDesc gNormalFontSmaller ("Arial", 10, kNormalFace);
+CFontDesc gNormalFontVerySmall ("Arial", 9, kNormalFace);
+CFontDesc gSymbolFont ("Symbol", 12, kNormalFace);
 } // namespace
 
-const CFontRef kSystemFont = makeFont (12);
-const CFontRef kNormalFontVeryBig = makeFont (18);
-const CFontRef kNormalFontBig = makeFont (14);
-const CFontRef kNormalFont = makeFont (12);
-const CFontRef kNormalFontSmall = makeFont (11);
-const CFontRef kNormalFontSmaller = makeFont (10);
-const CFontRef kNormalFontVerySmall = makeFont (9);
-const CFontRef kSymbolFont = new CFontDesc ("Symbol", 12, kNormalFace);
+const CFontRef kSystemFont = &gSystemFont;
+const CFontRef kNormalFontVeryBig = &gNormalFontVeryBig;
+const CFontRef kNormalFontBig = &gNormalFontBig;
+const CFontRef kNormalFont = &gNormalFont;
+const CFontRef kNormalFontSmall = &gNormalFontSmall;
+const CFontRef kNormalFontSmaller = &gNormalFontSmaller;
+const CFontRef kNormalFontVerySmall = &gNormalFontVerySmall;
+const CFontRef kSymbolFont = &gSymbolFont;
 
 void appendUTF8 (std::string& out, int32_t cp)
 {

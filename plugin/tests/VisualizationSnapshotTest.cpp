@@ -1,4 +1,4 @@
-#include "ThudderController.h"
+#include "InitializedController.h"
 #include "VisualizationMessage.h"
 
 #include "public.sdk/source/vst/hosting/hostclasses.h"
@@ -15,11 +15,7 @@ using namespace Steinberg::Vst;
 
 namespace {
 
-struct Controller {
-    IPtr<ThudderController> c = owned(new ThudderController);
-    Controller() { EXPECT_EQ(c->initialize(nullptr), kResultOk); }
-    ~Controller() { c->terminate(); }
-};
+using Controller = InitializedController;
 
 IPtr<IMessage> message(const char* id) {
     auto m = owned(static_cast<IMessage*>(new HostMessage));

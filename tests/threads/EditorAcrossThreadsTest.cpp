@@ -54,15 +54,22 @@ private:
     std::thread thread_;
 };
 
-class EditorAcrossThreads : public ::testing::TestWithParam<int> {};
+// A host with the bundle set up, its presets in a folder of the test's own.
+class EditorAcrossThreads : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        host.setup(44100.0, 512);
+        controller = host.controller();
+        ASSERT_NE(controller, nullptr);
+    }
+
+    TemporaryFolder dataHome{"grundmoor-threads"};
+    ScopedEnvironmentVariable home{"XDG_DATA_HOME", dataHome.path().string()};
+    TestHost host{GRUNDMOOR_TEST_BUNDLE_DIR};
+    Steinberg::Vst::IEditController* controller = nullptr;
+};
 
 TEST_P(EditorAcrossThreads, CreateViewAndReleaseWhileAnotherThreadSetsTheFollowedParameters) {
-    TemporaryFolder dataHome("grundmoor-threads");
-    ScopedEnvironmentVariable home("XDG_DATA_HOME", dataHome.path().string());
-    TestHost host(GRUNDMOOR_TEST_BUNDLE_DIR);
-    host.setup(44100.0, 512);
-    Steinberg::Vst::IEditController* controller = host.controller();
-    ASSERT_NE(controller, nullptr);
 
     SettingThread setter(controller, {std::begin(kFollowedIds), std::end(kFollowedIds)});
     int made = 0;
@@ -77,12 +84,6 @@ TEST_P(EditorAcrossThreads, CreateViewAndReleaseWhileAnotherThreadSetsTheFollowe
 }
 
 TEST_P(EditorAcrossThreads, AttachAndRemoveWhileAnotherThreadSetsEveryParameter) {
-    TemporaryFolder dataHome("grundmoor-threads");
-    ScopedEnvironmentVariable home("XDG_DATA_HOME", dataHome.path().string());
-    TestHost host(GRUNDMOOR_TEST_BUNDLE_DIR);
-    host.setup(44100.0, 512);
-    Steinberg::Vst::IEditController* controller = host.controller();
-    ASSERT_NE(controller, nullptr);
     std::vector<ParamID> ids;
     for (int32_t i = 0; i < controller->getParameterCount(); ++i) {
         Steinberg::Vst::ParameterInfo info{};

@@ -70,7 +70,6 @@ protected:
 };
 
 TEST_P(EditorAcrossThreads, CreateViewAndReleaseWhileAnotherThreadSetsTheFollowedParameters) {
-
     SettingThread setter(controller, {std::begin(kFollowedIds), std::end(kFollowedIds)});
     int made = 0;
     for (int i = 0; i < kCyclesPerShard; ++i) {

@@ -6,8 +6,8 @@ BUILD_DIR=${BUILD_DIR:-build}
 cmake --build "$BUILD_DIR" -j "$(nproc)"
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
 
-# The editor made and released while another thread sets parameters: a fault there shows only
-# under a sanitizer. Two optimized builds of their own hold just the bundle and that test:
+# The editor made and released (and attached and removed, binding its controls) while another
+# thread sets parameters: a fault there shows only under a sanitizer. Two optimized builds of their own hold just the bundle and that test:
 # AddressSanitizer + UndefinedBehaviorSanitizer with leak checking (20,000 editors) and
 # ThreadSanitizer (2,000, as it is slower and needs no luck to see a race); the editors are shared
 # out over four processes run side by side. SKIP_SANITIZED_THREAD_TESTS=1 leaves them out.

@@ -2,6 +2,7 @@
 #include "vstgui/plugin-bindings/vst3editor.h"
 
 #include "../platform/platform.h"
+#include "parameterrelay.h"
 
 #include "base/source/updatehandler.h"
 #include "pluginterfaces/gui/iplugview.h"
@@ -182,25 +183,20 @@ void toUTF16 (const std::string& in, Vst::String128 out)
 }
 } // namespace
 
-// One parameter and the controls that show it; follows the parameter's change notifications.
-class ParameterBinding : public FObject
+// One parameter and the controls that show it; follows the parameter's change notifications
+// through a relay, which another thread may still be calling when the binding goes. No reference
+// is taken on the parameter: the controller keeps it while the editor lives, and its count would
+// be touched from two threads.
+class ParameterBinding : public FObject, private ParameterChangeTarget
 {
 public:
 	ParameterBinding (Vst::EditController* c, Vst::Parameter* p, std::thread::id ui,
 	                  std::shared_ptr<std::atomic<bool>> anyPendingFlag)
 	: controller (c), parameter (p), uiThread (ui), anyPending (std::move (anyPendingFlag))
 	{
-		parameter->addRef ();
-		parameter->addDependent (this);
+		relay = ParameterRelay::link (parameter, this); // last: notifications may come from now on
 	}
-	~ParameterBinding () override
-	{
-		parameter->removeDependent (this);
-		// A notification from another thread may still be setting the flag.
-		while (foreignUpdates.load (std::memory_order_acquire) > 0)
-			std::this_thread::yield ();
-		parameter->release ();
-	}
+	~ParameterBinding () override { relay->unlink (); }
 
 	Vst::ParamID getId () const { return parameter->getInfo ().id; }
 	Vst::Parameter* getParameter () const { return parameter; }
@@ -229,19 +225,12 @@ public:
 	// The parameter's change notification, on whatever thread changed it. Views are only ever
 	// touched on the UI thread: from another thread the change is marked, and the editor's
 	// timer applies it with the value the parameter has then.
-	void PLUGIN_API update (FUnknown*, int32 message) override
+	bool isOwnThread () const override { return std::this_thread::get_id () == uiThread; }
+	void changedHere () override { apply (); }
+	void changedElsewhere () override
 	{
-		if (message != IDependent::kChanged)
-			return;
-		if (std::this_thread::get_id () != uiThread)
-		{
-			foreignUpdates.fetch_add (1, std::memory_order_acq_rel);
-			pending.store (true, std::memory_order_release);
-			anyPending->store (true, std::memory_order_release); // after the binding's own flag
-			foreignUpdates.fetch_sub (1, std::memory_order_acq_rel);
-			return;
-		}
-		apply ();
+		pending.store (true, std::memory_order_release);
+		anyPending->store (true, std::memory_order_release); // after the binding's own flag
 	}
 	// UI thread: applies a change that another thread announced.
 	void applyPending ()
@@ -340,7 +329,7 @@ private:
 	int32 editCount {0};
 	const std::thread::id uiThread;
 	std::atomic<bool> pending {false};
-	std::atomic<int> foreignUpdates {0};
+	ParameterRelay* relay {nullptr};
 	std::shared_ptr<std::atomic<bool>> anyPending; // the editor's: some binding has a change pending
 };
 

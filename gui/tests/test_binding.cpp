@@ -921,6 +921,88 @@ TEST (Binding, ChangesFromAnotherThreadReachTheViewsOnTheUIThread)
 	RunLoop::clear (&loop);
 }
 
+// Editors come and go while the parameters stay: an editor opened after others released their
+// bindings of the same parameters, or beside one that closes, or on a later controller, still
+// hears a change on the UI thread at once and one from another thread on its next timer tick,
+// and an editor that went hears neither.
+TEST (Binding, ChangesReachAnEditorOpenedAfterOthersWent)
+{
+	struct Case
+	{
+		const char* name;
+		bool firstStaysOpen;    // the first editor is still open when the second opens
+		bool newController;     // the second editor is on a controller of its own, made later
+	};
+	const Case cases[] = {
+	    {"the first editor closed before the second opens", false, false},
+	    {"the first editor closes while the second is open", true, false},
+	    {"the second editor on a later controller", false, true},
+	};
+	const std::string file = kDataDir + "/test.uidesc";
+	for (const auto& k : cases)
+	{
+		ManualRunLoop loop;
+		RunLoop::set (&loop);
+		{
+			auto first = std::make_unique<Fixture> ();
+			ASSERT_TRUE (first->attach ()) << k.name;
+			first->controller->setParamNormalized (100, 0.2); // bound and heard: its relay is in use
+			ASSERT_EQ (first->editor->seen.size (), 1u) << k.name;
+			TestEditor* firstEditor = first->editor;
+			firstEditor->addRef (); // kept to see that it hears nothing once gone
+
+			TestController* controller = first->controller;
+			TestEditor* second = nullptr;
+			int parent = 0;
+			auto openSecond = [&] {
+				second = new TestEditor (controller, "view", file.c_str ());
+				ASSERT_EQ (second->attached (&parent, Vst::kPlatformTypeOffscreen), kResultTrue) << k.name;
+			};
+			if (k.firstStaysOpen)
+				openSecond ();
+			first->editor->removed ();
+			std::unique_ptr<Fixture> later;
+			if (k.newController)
+			{
+				first.reset ();
+				later = std::make_unique<Fixture> ();
+				controller = later->controller;
+			}
+			if (!second)
+				openSecond ();
+			ASSERT_NE (second, nullptr);
+			firstEditor->seen.clear ();
+
+			auto* root = dynamic_cast<CViewContainer*> (second->getFrame ()->getView (0));
+			ASSERT_NE (root, nullptr);
+			CKnob* secondKnob = nullptr;
+			for (const auto& v : root->getChildren ())
+				if (auto c = v.cast<CKnob> (); c && c->getTag () == 100)
+					secondKnob = c;
+			ASSERT_NE (secondKnob, nullptr) << k.name;
+
+			controller->setParamNormalized (100, 0.5);
+			EXPECT_FLOAT_EQ (secondKnob->getValueNormalized (), 0.5f) << k.name << ": at once on the UI thread";
+			EXPECT_EQ (second->seen, (std::vector<std::pair<int32_t, bool>> {{100, false}})) << k.name;
+
+			std::thread host ([&] { controller->setParamNormalized (100, 0.75); });
+			host.join ();
+			EXPECT_FLOAT_EQ (secondKnob->getValueNormalized (), 0.5f) << k.name << ": not on the host's thread";
+			loop.advance (20);
+			EXPECT_FLOAT_EQ (secondKnob->getValueNormalized (), 0.75f) << k.name << ": on the next tick";
+			EXPECT_EQ (second->seen, (std::vector<std::pair<int32_t, bool>> {{100, false}, {100, false}})) << k.name;
+			for (const auto& id : second->seenOn)
+				EXPECT_EQ (id, std::this_thread::get_id ()) << k.name;
+			EXPECT_TRUE (firstEditor->seen.empty ()) << k.name << ": the editor that went hears nothing";
+
+			second->removed ();
+			second->release ();
+			firstEditor->release ();
+		}
+		RunLoop::clear (&loop);
+	}
+}
+
 // A host thread that keeps changing parameters while the UI thread applies them: the views end
 // at the last values.
 TEST (Binding, ChangesWhileTheUIThreadAppliesEndAtTheLastValues)

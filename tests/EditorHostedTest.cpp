@@ -31,6 +31,14 @@ using Steinberg::Vst::ParamID;
 
 namespace {
 
+// How soon input must take effect: 100 ms, as a player feels it; a sanitized debug build runs
+// several times slower, and the waits these tests catch last seconds.
+#ifdef GRUNDMOOR_TEST_SANITIZED
+constexpr long kPromptMilliseconds = 400;
+#else
+constexpr long kPromptMilliseconds = 100;
+#endif
+
 #define SKIP_WITHOUT_XVFB()                                                                                     \
     do {                                                                                                        \
         if (!EditorSession::virtualDisplayAvailable()) GTEST_SKIP() << "no Xvfb";                              \
@@ -379,7 +387,7 @@ TEST_P(EditorHostedUnder, AReleaseWithNoMotionAfterItEndsTheEditWithin100Millise
         ASSERT_TRUE(heard) << "gesture " << gesture << ": no endEdit of parameter " << id;
         EXPECT_TRUE(endedAfterRelease) << "gesture " << gesture << ": the edit ended before the release";
         const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(ended - released.at);
-        EXPECT_LT(late.count(), 100) << "gesture " << gesture << ": endEdit " << late.count() << " ms after the release";
+        EXPECT_LT(late.count(), kPromptMilliseconds) << "gesture " << gesture << ": endEdit " << late.count() << " ms after the release";
         expectOneGesture(*s, id, before);
     }
 }
@@ -587,7 +595,7 @@ TEST_P(EditorHostedUnder, AReturnWithNoMotionAfterItSavesThePresetWithin100Milli
             ASSERT_TRUE(saved) << file;
             ASSERT_TRUE(returned.seen() && started);
             const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(*started - returned.at);
-            EXPECT_LT(late.count(), 100) << name << ": saving began " << late.count() << " ms after Return";
+            EXPECT_LT(late.count(), kPromptMilliseconds) << name << ": saving began " << late.count() << " ms after Return";
         }
         s->pump(100);
     }

@@ -278,30 +278,56 @@ CairoDrawContext::CairoDrawContext (cairo_t* c, const CRect& surface, double sca
 : CDrawContext (surface), cr (c)
 {
 	cairo_reference (cr);
+	baseFillRule = cairo_get_fill_rule (cr);
 	initScale (scale);
 }
 
-CairoDrawContext::~CairoDrawContext () noexcept { cairo_destroy (cr); }
+CairoDrawContext::~CairoDrawContext () noexcept
+{
+	if (clipApplied)
+		cairo_restore (cr);
+	cairo_destroy (cr);
+}
 
 bool CairoDrawContext::begin ()
 {
 	// An error is sticky in cairo; drawing into it would only add to it.
 	if (cairo_status (cr) != CAIRO_STATUS_SUCCESS)
 		return false;
-	cairo_save (cr);
-	cairo_identity_matrix (cr);
 	const CRect& c = state.clipRect;
-	cairo_rectangle (cr, c.left, c.top, std::max (0., c.getWidth ()), std::max (0., c.getHeight ()));
-	cairo_clip (cr);
-	cairo_matrix_t m;
-	cairo_matrix_init (&m, state.transform.m11, 0., 0., state.transform.m22, state.transform.dx,
-	                   state.transform.dy);
-	cairo_set_matrix (cr, &m);
-	cairo_set_antialias (cr, (state.drawMode & kAntiAliasing) ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+	if (!clipApplied || c.left != appliedClip.left || c.top != appliedClip.top || c.right != appliedClip.right ||
+	    c.bottom != appliedClip.bottom)
+	{
+		// A clip can only be narrowed: back to the caller's state for a new one.
+		if (clipApplied)
+			cairo_restore (cr);
+		cairo_save (cr);
+		cairo_identity_matrix (cr);
+		cairo_rectangle (cr, c.left, c.top, std::max (0., c.getWidth ()), std::max (0., c.getHeight ()));
+		cairo_clip (cr);
+		clipApplied = true;
+		appliedClip = c;
+		matrixApplied = false;
+		appliedAntialias = -1;
+	}
+	const CGraphicsTransform& t = state.transform;
+	if (!matrixApplied || t.m11 != appliedTransform.m11 || t.m22 != appliedTransform.m22 ||
+	    t.dx != appliedTransform.dx || t.dy != appliedTransform.dy)
+	{
+		cairo_matrix_t m;
+		cairo_matrix_init (&m, t.m11, 0., 0., t.m22, t.dx, t.dy);
+		cairo_set_matrix (cr, &m);
+		matrixApplied = true;
+		appliedTransform = t;
+	}
+	const int antialias = (state.drawMode & kAntiAliasing) ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE;
+	if (antialias != appliedAntialias)
+	{
+		cairo_set_antialias (cr, static_cast<cairo_antialias_t> (antialias));
+		appliedAntialias = antialias;
+	}
 	return true;
 }
-
-void CairoDrawContext::end () { cairo_restore (cr); }
 
 void CairoDrawContext::setSource (const CColor& c)
 {
@@ -339,6 +365,7 @@ void CairoDrawContext::paintPath (CDrawStyle style)
 	if (style == kDrawFilled || style == kDrawFilledAndStroked)
 	{
 		setSource (state.fillColor);
+		cairo_set_fill_rule (cr, static_cast<cairo_fill_rule_t> (baseFillRule));
 		if (style == kDrawFilledAndStroked)
 			cairo_fill_preserve (cr);
 		else
@@ -372,7 +399,6 @@ void CairoDrawContext::implDrawLine (const CPoint& a, const CPoint& b)
 	setSource (state.frameColor);
 	applyLine ();
 	cairo_stroke (cr);
-	end ();
 }
 
 void CairoDrawContext::implDrawPolygon (const PointList& points, CDrawStyle style)
@@ -385,7 +411,6 @@ void CairoDrawContext::implDrawPolygon (const PointList& points, CDrawStyle styl
 	if (style != kDrawStroked)
 		cairo_close_path (cr);
 	paintPath (style);
-	end ();
 }
 
 void CairoDrawContext::implDrawRect (const CRect& r, CDrawStyle style)
@@ -396,7 +421,6 @@ void CairoDrawContext::implDrawRect (const CRect& r, CDrawStyle style)
 	n.normalize ();
 	cairo_rectangle (cr, n.left, n.top, n.getWidth (), n.getHeight ());
 	paintPath (style);
-	end ();
 }
 
 void CairoDrawContext::implDrawArc (const CRect& r, double startAngle, double endAngle, CDrawStyle style)
@@ -422,7 +446,6 @@ void CairoDrawContext::implDrawArc (const CRect& r, double startAngle, double en
 		cairo_close_path (cr);
 	cairo_restore (cr); // the pen is not scaled with the ellipse
 	paintPath (style);
-	end ();
 }
 
 void CairoDrawContext::implDrawEllipse (const CRect& r, CDrawStyle style)
@@ -441,7 +464,6 @@ void CairoDrawContext::implDrawEllipse (const CRect& r, CDrawStyle style)
 	cairo_close_path (cr);
 	cairo_restore (cr);
 	paintPath (style);
-	end ();
 }
 
 void CairoDrawContext::implDrawBitmap (CBitmap* bitmap, const CRect& dest, const CPoint& offset, float alpha)
@@ -452,11 +474,12 @@ void CairoDrawContext::implDrawBitmap (CBitmap* bitmap, const CRect& dest, const
 		return;
 	CRect n = dest;
 	n.normalize ();
+	cairo_save (cr);
 	cairo_rectangle (cr, n.left, n.top, n.getWidth (), n.getHeight ());
 	cairo_clip (cr);
 	cairo_set_source_surface (cr, bitmap->getSurface (), n.left - offset.x, n.top - offset.y);
 	cairo_paint_with_alpha (cr, alpha * state.globalAlpha);
-	end ();
+	cairo_restore (cr);
 }
 
 void CairoDrawContext::implFillLinearGradient (const CRect& r, const CColor& top, const CColor& bottom)
@@ -472,9 +495,9 @@ void CairoDrawContext::implFillLinearGradient (const CRect& r, const CColor& top
 	                                   ga * bottom.alpha / 255.);
 	cairo_rectangle (cr, n.left, n.top, n.getWidth (), n.getHeight ());
 	cairo_set_source (cr, p);
+	cairo_set_fill_rule (cr, static_cast<cairo_fill_rule_t> (baseFillRule));
 	cairo_fill (cr);
 	cairo_pattern_destroy (p);
-	end ();
 }
 
 void CairoDrawContext::implClearRect (const CRect& r)
@@ -483,10 +506,11 @@ void CairoDrawContext::implClearRect (const CRect& r)
 		return;
 	CRect n = r;
 	n.normalize ();
+	cairo_save (cr);
 	cairo_set_operator (cr, CAIRO_OPERATOR_CLEAR);
 	cairo_rectangle (cr, n.left, n.top, n.getWidth (), n.getHeight ());
 	cairo_fill (cr);
-	end ();
+	cairo_restore (cr);
 }
 
 void CairoDrawContext::implDrawString (const std::string& text, const CRect& rect, CHoriTxtAlign align, bool aa)
@@ -525,7 +549,6 @@ void CairoDrawContext::implDrawStringAt (const std::string& text, const CPoint& 
 	cairo_move_to (cr, p.x, p.y);
 	cairo_show_text (cr, text.c_str ());
 	cairo_new_path (cr);
-	end ();
 }
 
 void CairoDrawContext::appendPath (const CGraphicsPath& path)
@@ -587,7 +610,6 @@ void CairoDrawContext::implDrawPath (const CGraphicsPath& path, PathDrawMode mod
 		cairo_fill (cr);
 	}
 	cairo_new_path (cr);
-	end ();
 }
 
 void CairoDrawContext::implFillPathGradient (const CGraphicsPath& path, const CColor& c0, const CColor& c1,
@@ -605,7 +627,6 @@ void CairoDrawContext::implFillPathGradient (const CGraphicsPath& path, const CC
 	cairo_fill (cr);
 	cairo_pattern_destroy (p);
 	cairo_new_path (cr);
-	end ();
 }
 
 //------------------------------------------------------------------------

@@ -260,14 +260,23 @@ protected:
 
 private:
 	void appendPath (const CGraphicsPath& path);
-	// False (and nothing saved) when the cairo context is in an error state: drawing is skipped.
+	// Brings cairo's clip, matrix and antialiasing to the state's; false when the cairo context is in
+	// an error state: drawing is skipped. Primitives that change more of cairo's state than source,
+	// path, line and font settings keep it in a cairo_save of their own.
 	bool begin ();
-	void end ();
 	void setSource (const CColor& color);
 	void applyLine ();
 	void applyFont ();
 	void paintPath (CDrawStyle style);
 	cairo_t* cr;
+	// What begin last gave cairo, kept while the state does not change: setting the clip and the
+	// matrix again for every primitive cost as much as drawing many of them.
+	bool clipApplied {false}; // a cairo_save holds the caller's state under our clip
+	CRect appliedClip;
+	bool matrixApplied {false};
+	CGraphicsTransform appliedTransform;
+	int appliedAntialias {-1};
+	int baseFillRule;
 };
 
 // Records every drawing call with the state it was made in; for tests of views.

@@ -1,7 +1,8 @@
 // The cairo context keeps cairo's clip, matrix and antialiasing from one primitive to the next while
-// they stay the same. The pictures must be those of drawing every primitive from the caller's cairo
-// state: here each recorded call is drawn again by a cairo context of its own, and the two pictures
-// are compared pixel by pixel, for views and for a mix of primitives that change other cairo state.
+// they stay the same, and composites translucent lines through a coverage mask. The pictures must be
+// those of drawing every primitive from the caller's cairo state with cairo alone: here each recorded
+// call is drawn again by a cairo context of its own (lines by cairo_stroke), and the two pictures are
+// compared pixel by pixel, for views and for a mix of primitives that change other cairo state.
 #include "views/MetalKnob.h"
 #include "views/OutputWaveformView.h"
 
@@ -16,7 +17,9 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace TarnwellPlugin {
 namespace {
@@ -32,7 +35,7 @@ public:
         : CairoDrawContext(cr, surface, scale) {
         state = call.state;
         switch (call.op) {
-            case Op::Line: implDrawLine(call.p1, call.p2); break;
+            case Op::Line: strokeWithCairo(cr, call); break;
             case Op::Polygon: implDrawPolygon(call.points, call.style); break;
             case Op::Rect: implDrawRect(call.rect, call.style); break;
             case Op::Arc: implDrawArc(call.rect, call.startAngle, call.endAngle, call.style); break;
@@ -51,6 +54,42 @@ public:
     }
 
 private:
+    // A line as cairo strokes it, from the caller's cairo state.
+    static void strokeWithCairo(cairo_t* cr, const Call& call) {
+        const State& s = call.state;
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_rectangle(cr, s.clipRect.left, s.clipRect.top, std::max(0., s.clipRect.getWidth()),
+                        std::max(0., s.clipRect.getHeight()));
+        cairo_clip(cr);
+        cairo_matrix_t m;
+        cairo_matrix_init(&m, s.transform.m11, 0., 0., s.transform.m22, s.transform.dx, s.transform.dy);
+        cairo_set_matrix(cr, &m);
+        cairo_set_antialias(cr, (s.drawMode & kAntiAliasing) ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+        cairo_move_to(cr, call.p1.x, call.p1.y);
+        cairo_line_to(cr, call.p2.x, call.p2.y);
+        const CColor& c = s.frameColor;
+        cairo_set_source_rgba(cr, c.red / 255., c.green / 255., c.blue / 255., (c.alpha / 255.) * s.globalAlpha);
+        cairo_set_line_width(cr, s.lineWidth);
+        const CLineStyle& ls = s.lineStyle;
+        cairo_set_line_cap(cr, ls.getLineCap() == CLineStyle::kLineCapRound    ? CAIRO_LINE_CAP_ROUND
+                               : ls.getLineCap() == CLineStyle::kLineCapSquare ? CAIRO_LINE_CAP_SQUARE
+                                                                               : CAIRO_LINE_CAP_BUTT);
+        cairo_set_line_join(cr, ls.getLineJoin() == CLineStyle::kLineJoinRound    ? CAIRO_LINE_JOIN_ROUND
+                                : ls.getLineJoin() == CLineStyle::kLineJoinBevel ? CAIRO_LINE_JOIN_BEVEL
+                                                                                 : CAIRO_LINE_JOIN_MITER);
+        std::vector<double> dashes;
+        bool anyPositive = false;
+        for (double d : ls.getDashLengths()) {
+            dashes.push_back(d * std::max(s.lineWidth, 0.001));
+            anyPositive = anyPositive || d > 0.;
+        }
+        if (anyPositive)
+            cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), ls.getDashPhase());
+        cairo_stroke(cr);
+        cairo_restore(cr);
+    }
+
     static CGraphicsPath pathOf(const Call& call) {
         CGraphicsPath path;
         for (const auto& e : call.path) {
@@ -69,11 +108,17 @@ private:
 
 constexpr double kSurfaceWidth = 420, kSurfaceHeight = 260;
 
-// A surface of the zoomed size with a background that shows every partly covered pixel.
-cairo_surface_t* backgroundSurface(double zoom) {
+// What the drawing goes onto.
+enum class Target {
+    Background, // a gradient that shows every partly covered pixel (the editor's window is opaque)
+    Clear,      // a new, transparent image, as an off-screen rendering starts from
+};
+
+cairo_surface_t* targetSurface(double zoom, Target target) {
     const int w = static_cast<int>(std::ceil(kSurfaceWidth * zoom));
     const int h = static_cast<int>(std::ceil(kSurfaceHeight * zoom));
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (target == Target::Clear) return s;
     cairo_t* cr = cairo_create(s);
     cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, w, h);
     cairo_pattern_add_color_stop_rgba(p, 0, 0.1, 0.5, 0.2, 1.0);
@@ -112,11 +157,12 @@ void drawCut(CDrawContext& context, const CRect& clip, const Drawing& drawing) {
 
 // Differing pixels between the drawing through one cairo context and its calls each drawn alone;
 // also checks that the drawing painted something inside the clip.
-int differenceFromSingleCalls(double zoom, const CRect& clip, const Drawing& drawing, std::string& note) {
+int differenceFromSingleCalls(double zoom, const CRect& clip, const Drawing& drawing, std::string& note,
+                              Target target = Target::Background) {
     const CRect surface(0, 0, kSurfaceWidth, kSurfaceHeight);
-    cairo_surface_t* shared = backgroundSurface(zoom);
-    cairo_surface_t* single = backgroundSurface(zoom);
-    cairo_surface_t* untouched = backgroundSurface(zoom);
+    cairo_surface_t* shared = targetSurface(zoom, target);
+    cairo_surface_t* single = targetSurface(zoom, target);
+    cairo_surface_t* untouched = targetSurface(zoom, target);
     {
         cairo_t* cr = cairo_create(shared);
         {
@@ -151,11 +197,11 @@ const CRect kClips[] = {
 };
 constexpr double kZooms[] = {0.65, 1.0, 2.0, 1.37};
 
-void expectSameAsSingleCalls(const char* name, const Drawing& drawing) {
+void expectSameAsSingleCalls(const char* name, const Drawing& drawing, Target target = Target::Background) {
     for (double zoom : kZooms)
         for (const CRect& clip : kClips) {
             std::string note;
-            EXPECT_EQ(differenceFromSingleCalls(zoom, clip, drawing, note), 0)
+            EXPECT_EQ(differenceFromSingleCalls(zoom, clip, drawing, note, target), 0)
                 << name << ", zoom " << zoom << ", clip " << clip.left << "," << clip.top << " - " << clip.right
                 << "," << clip.bottom << ": " << note;
         }
@@ -205,6 +251,51 @@ TEST(CairoStateReuse, KnobArcsAreDrawnAsWithEachCallOnAContextOfItsOwn) {
         knob->setValue(value);
         expectSameAsSingleCalls("knob", [&](CDrawContext& context) { knob->draw(&context); });
     }
+}
+
+// Lines of every kind the views draw and more: any direction (axis-aligned too), widths from a
+// hairline to wide, every cap, dashes, colours from nearly transparent to opaque (cairo takes an
+// alpha of 0xff00 / 0xffff or more as opaque: 255 and 255 at a global alpha of 0.999 are, 254 is
+// not), many overlapping, some reaching out of the surface.
+Drawing randomLines(unsigned seed) {
+    return [seed](CDrawContext& c) {
+        std::mt19937 random(seed);
+        auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+        auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        const uint8_t alphas[] = {1, 18, 42, 70, 128, 205, 245, 253, 254, 255};
+        const CLineStyle::LineCap caps[] = {CLineStyle::kLineCapButt, CLineStyle::kLineCapRound,
+                                            CLineStyle::kLineCapSquare};
+        CPoint previous(uniform(-20, 440), uniform(-20, 280));
+        for (int i = 0; i < 300; ++i) {
+            CPoint next(uniform(-20, 440), uniform(-20, 280));
+            if (pick(4) == 0) next.x = previous.x;
+            if (pick(4) == 0) next.y = previous.y;
+            if (pick(3) == 0) next = CPoint(previous.x + uniform(-15, 15), previous.y + uniform(-60, 60));
+            c.setLineWidth(pick(5) == 0 ? uniform(0.05, 1.0) : uniform(1.0, 30.0));
+            const uint8_t alpha = alphas[pick(static_cast<int>(std::size(alphas)))];
+            c.setFrameColor(CColor(static_cast<uint8_t>(pick(256)), static_cast<uint8_t>(pick(256)),
+                                   static_cast<uint8_t>(pick(256)), alpha));
+            c.setGlobalAlpha(pick(6) == 0 ? 0.6f : pick(6) == 0 ? 0.999f : 1.0f);
+            CLineStyle style(caps[pick(3)]);
+            if (pick(8) == 0) style.setDashLengths({uniform(0.5, 3.0), uniform(0.5, 3.0)});
+            c.setLineStyle(style);
+            c.drawLine(previous, next);
+            previous = next;
+        }
+    };
+}
+
+TEST(CairoStateReuse, RandomLinesAreDrawnAsCairoStrokesThem) {
+    for (unsigned seed : {1u, 2u, 3u}) expectSameAsSingleCalls("random lines", randomLines(seed));
+}
+
+TEST(CairoStateReuse, LinesOnANewTransparentImageAreDrawnAsCairoStrokesThem) {
+    expectSameAsSingleCalls("random lines, clear target", randomLines(4), Target::Clear);
+    auto view = makeOwned<OutputWaveformView>();
+    view->setViewSize(CRect(3.5, 10, 403.5, 240));
+    captureKicks(*view, 0.7);
+    expectSameAsSingleCalls("waveform, clear target", [&](CDrawContext& context) { view->draw(&context); },
+                            Target::Clear);
 }
 
 // Primitives that change cairo state beyond the source and the pen (operator, fill rule, an extra

@@ -3,8 +3,10 @@
 #include "vstgui/lib/coffscreen.h"
 
 #include <cairo.h>
+#include <pixman.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace VSTGUI {
 
@@ -278,30 +280,70 @@ CairoDrawContext::CairoDrawContext (cairo_t* c, const CRect& surface, double sca
 : CDrawContext (surface), cr (c)
 {
 	cairo_reference (cr);
+	baseFillRule = cairo_get_fill_rule (cr);
+	if (!callerStateAllowsCoverage ())
+		coverageState = 0;
 	initScale (scale);
 }
 
-CairoDrawContext::~CairoDrawContext () noexcept { cairo_destroy (cr); }
+CairoDrawContext::~CairoDrawContext () noexcept
+{
+	if (applied.clipSet)
+		cairo_restore (cr);
+	cairo_destroy (cr);
+	if (coverageCairo)
+		cairo_destroy (coverageCairo);
+	if (coverageImage)
+		pixman_image_unref (coverageImage);
+	if (targetImage)
+		pixman_image_unref (targetImage);
+	if (coverage)
+		cairo_surface_destroy (coverage);
+}
+
+bool CairoDrawContext::AppliedState::apply (cairo_t* c, const State& s)
+{
+	const CRect& r = s.clipRect;
+	if (!clipSet || r != clip)
+	{
+		// A clip can only be narrowed: back to the caller's state for a new one.
+		if (clipSet)
+			cairo_restore (c);
+		cairo_save (c);
+		cairo_identity_matrix (c);
+		cairo_rectangle (c, r.left, r.top, std::max (0., r.getWidth ()), std::max (0., r.getHeight ()));
+		cairo_clip (c);
+		clipSet = true;
+		clip = r;
+		matrixSet = false;
+		antialias = -1;
+	}
+	const CGraphicsTransform& t = s.transform;
+	if (!matrixSet || t.m11 != transform.m11 || t.m22 != transform.m22 || t.dx != transform.dx ||
+	    t.dy != transform.dy)
+	{
+		cairo_matrix_t m;
+		cairo_matrix_init (&m, t.m11, 0., 0., t.m22, t.dx, t.dy);
+		cairo_set_matrix (c, &m);
+		matrixSet = true;
+		transform = t;
+	}
+	const int mode = (s.drawMode & kAntiAliasing) ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE;
+	if (mode != antialias)
+	{
+		cairo_set_antialias (c, static_cast<cairo_antialias_t> (mode));
+		antialias = mode;
+	}
+	return true;
+}
 
 bool CairoDrawContext::begin ()
 {
 	// An error is sticky in cairo; drawing into it would only add to it.
 	if (cairo_status (cr) != CAIRO_STATUS_SUCCESS)
 		return false;
-	cairo_save (cr);
-	cairo_identity_matrix (cr);
-	const CRect& c = state.clipRect;
-	cairo_rectangle (cr, c.left, c.top, std::max (0., c.getWidth ()), std::max (0., c.getHeight ()));
-	cairo_clip (cr);
-	cairo_matrix_t m;
-	cairo_matrix_init (&m, state.transform.m11, 0., 0., state.transform.m22, state.transform.dx,
-	                   state.transform.dy);
-	cairo_set_matrix (cr, &m);
-	cairo_set_antialias (cr, (state.drawMode & kAntiAliasing) ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-	return true;
+	return applied.apply (cr, state);
 }
-
-void CairoDrawContext::end () { cairo_restore (cr); }
 
 void CairoDrawContext::setSource (const CColor& c)
 {
@@ -309,7 +351,7 @@ void CairoDrawContext::setSource (const CColor& c)
 	                       (c.alpha / 255.) * state.globalAlpha);
 }
 
-void CairoDrawContext::applyLine ()
+void CairoDrawContext::applyLine (cairo_t* cr)
 {
 	cairo_set_line_width (cr, state.lineWidth);
 	const auto& ls = state.lineStyle;
@@ -339,6 +381,7 @@ void CairoDrawContext::paintPath (CDrawStyle style)
 	if (style == kDrawFilled || style == kDrawFilledAndStroked)
 	{
 		setSource (state.fillColor);
+		cairo_set_fill_rule (cr, static_cast<cairo_fill_rule_t> (baseFillRule));
 		if (style == kDrawFilledAndStroked)
 			cairo_fill_preserve (cr);
 		else
@@ -367,12 +410,183 @@ void CairoDrawContext::implDrawLine (const CPoint& a, const CPoint& b)
 {
 	if (!begin ())
 		return;
+	if (strokeThroughCoverage (a, b))
+		return;
 	cairo_move_to (cr, a.x, a.y);
 	cairo_line_to (cr, b.x, b.y);
 	setSource (state.frameColor);
 	applyLine ();
 	cairo_stroke (cr);
-	end ();
+}
+
+namespace {
+// The coverage masks, one per thread, kept while the target keeps its size: strokes leave them
+// clear again.
+struct CoverageMask
+{
+	cairo_surface_t* surface {nullptr};
+	~CoverageMask ()
+	{
+		if (surface)
+			cairo_surface_destroy (surface);
+	}
+	cairo_surface_t* get (int width, int height)
+	{
+		if (surface && (cairo_image_surface_get_width (surface) != width ||
+		                cairo_image_surface_get_height (surface) != height))
+		{
+			cairo_surface_destroy (surface);
+			surface = nullptr;
+		}
+		if (!surface)
+		{
+			surface = cairo_image_surface_create (CAIRO_FORMAT_A8, width, height);
+			if (cairo_surface_status (surface) != CAIRO_STATUS_SUCCESS)
+			{
+				cairo_surface_destroy (surface);
+				surface = nullptr;
+			}
+		}
+		return surface;
+	}
+};
+thread_local CoverageMask coverageMask;
+
+// cairo's own conversion of a colour channel to 16 bits.
+uint16_t colorShort (double v) { return static_cast<uint16_t> (v * 65535.0 + 0.5); }
+} // namespace
+
+// Only where the result is cairo's own: an image target without device offset or scale, drawn
+// with the OVER operator and no clip of the caller's but the whole surface (the coverage gets the
+// same clip and matrix as the target, not the caller's state).
+bool CairoDrawContext::callerStateAllowsCoverage () const
+{
+	cairo_surface_t* target = cairo_get_target (cr);
+	if (cairo_status (cr) != CAIRO_STATUS_SUCCESS || cairo_surface_get_type (target) != CAIRO_SURFACE_TYPE_IMAGE)
+		return false;
+	const cairo_format_t format = cairo_image_surface_get_format (target);
+	if (format != CAIRO_FORMAT_RGB24 && format != CAIRO_FORMAT_ARGB32)
+		return false;
+	double ox = 0., oy = 0., sx = 1., sy = 1.;
+	cairo_surface_get_device_offset (target, &ox, &oy);
+	cairo_surface_get_device_scale (target, &sx, &sy);
+	if (ox != 0. || oy != 0. || sx != 1. || sy != 1. || cairo_get_operator (cr) != CAIRO_OPERATOR_OVER)
+		return false;
+	const int width = cairo_image_surface_get_width (target);
+	const int height = cairo_image_surface_get_height (target);
+	cairo_matrix_t m;
+	cairo_get_matrix (cr, &m);
+	cairo_identity_matrix (cr);
+	cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list (cr);
+	cairo_set_matrix (cr, &m);
+	bool wholeSurface = false;
+	if (list)
+	{
+		wholeSurface = list->status == CAIRO_STATUS_SUCCESS && list->num_rectangles == 1 &&
+		               list->rectangles[0].x <= 0. && list->rectangles[0].y <= 0. &&
+		               list->rectangles[0].x + list->rectangles[0].width >= width &&
+		               list->rectangles[0].y + list->rectangles[0].height >= height;
+		cairo_rectangle_list_destroy (list);
+	}
+	return wholeSurface;
+}
+
+bool CairoDrawContext::coverageUsable ()
+{
+	if (coverageState >= 0)
+		return coverageState == 1;
+	coverageState = 0;
+	cairo_surface_t* target = cairo_get_target (cr);
+	const int width = cairo_image_surface_get_width (target);
+	const int height = cairo_image_surface_get_height (target);
+	cairo_surface_t* mask = coverageMask.get (width, height);
+	if (!mask)
+		return false;
+	cairo_surface_flush (target);
+	const bool rgb = cairo_image_surface_get_format (target) == CAIRO_FORMAT_RGB24;
+	targetImage = pixman_image_create_bits (rgb ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, width, height,
+	                                        reinterpret_cast<uint32_t*> (cairo_image_surface_get_data (target)),
+	                                        cairo_image_surface_get_stride (target));
+	coverageImage = pixman_image_create_bits (PIXMAN_a8, width, height,
+	                                          reinterpret_cast<uint32_t*> (cairo_image_surface_get_data (mask)),
+	                                          cairo_image_surface_get_stride (mask));
+	coverage = cairo_surface_reference (mask);
+	coverageCairo = cairo_create (mask);
+	if (!targetImage || !coverageImage || cairo_status (coverageCairo) != CAIRO_STATUS_SUCCESS)
+		return false;
+	cairo_set_tolerance (coverageCairo, cairo_get_tolerance (cr));
+	cairo_set_miter_limit (coverageCairo, cairo_get_miter_limit (cr));
+	cairo_set_source_rgba (coverageCairo, 1., 1., 1., 1.);
+	coverageState = 1;
+	return true;
+}
+
+bool CairoDrawContext::strokeThroughCoverage (const CPoint& a, const CPoint& b)
+{
+	// Opaque colours (in cairo's eyes: alpha of at least 0xff00) are filled by cairo without pixman,
+	// rounded its own way; aliased lines too take another path.
+	const double alpha = std::clamp ((state.frameColor.alpha / 255.) * state.globalAlpha, 0., 1.);
+	const uint16_t alphaShort = colorShort (alpha);
+	if (alphaShort >= 0xff00 || alphaShort == 0 || !(state.drawMode & kAntiAliasing) || !coverageUsable () ||
+	    cairo_status (coverageCairo) != CAIRO_STATUS_SUCCESS)
+		return false;
+	coverageApplied.apply (coverageCairo, state);
+	const CRect& c = state.clipRect;
+	const CGraphicsTransform& t = state.transform;
+	// Every pixel the pen can reach from the ends (a square cap's corner lies 0.71 widths away),
+	// within the clip and the surface.
+	const double reach = 0.75 * state.lineWidth * std::max (std::fabs (t.m11), std::fabs (t.m22)) + 2.;
+	const double ax = a.x * t.m11 + t.dx, ay = a.y * t.m22 + t.dy, bx = b.x * t.m11 + t.dx, by = b.y * t.m22 + t.dy;
+	const double width = cairo_image_surface_get_width (coverage);
+	const double height = cairo_image_surface_get_height (coverage);
+	const double x0 = std::max ({std::floor (std::min (ax, bx) - reach), std::floor (c.left), 0.});
+	const double y0 = std::max ({std::floor (std::min (ay, by) - reach), std::floor (c.top), 0.});
+	const double x1 = std::min ({std::ceil (std::max (ax, bx) + reach), std::ceil (c.right), width});
+	const double y1 = std::min ({std::ceil (std::max (ay, by) + reach), std::ceil (c.bottom), height});
+	if (!(x0 < x1 && y0 < y1))
+		return true; // nothing of it inside the clip: cairo would draw nothing either
+
+	const int ix = static_cast<int> (x0), iy = static_cast<int> (y0);
+	const int iw = static_cast<int> (x1) - ix, ih = static_cast<int> (y1) - iy;
+	cairo_surface_t* target = cairo_get_target (cr);
+	cairo_surface_flush (target);
+	// cairo blends onto a surface it knows to be clear in a way of its own: where the target is all
+	// zero (as all of such a surface is), cairo strokes.
+	{
+		const unsigned char* pixels = cairo_image_surface_get_data (target);
+		const int stride = cairo_image_surface_get_stride (target);
+		bool zero = true;
+		for (int y = iy; zero && y < iy + ih; ++y)
+		{
+			const auto* row = reinterpret_cast<const uint32_t*> (pixels + y * stride) + ix;
+			for (int x = 0; zero && x < iw; ++x)
+				zero = row[x] == 0;
+		}
+		if (zero)
+			return false;
+	}
+
+	cairo_move_to (coverageCairo, a.x, a.y);
+	cairo_line_to (coverageCairo, b.x, b.y);
+	applyLine (coverageCairo);
+	cairo_stroke (coverageCairo);
+	cairo_surface_flush (coverage);
+	const double red = std::clamp (state.frameColor.red / 255., 0., 1.);
+	const double green = std::clamp (state.frameColor.green / 255., 0., 1.);
+	const double blue = std::clamp (state.frameColor.blue / 255., 0., 1.);
+	const pixman_color_t color {colorShort (red * alpha), colorShort (green * alpha), colorShort (blue * alpha),
+	                            alphaShort};
+	pixman_image_t* source = pixman_image_create_solid_fill (&color);
+	pixman_image_composite32 (PIXMAN_OP_OVER, source, coverageImage, targetImage, 0, 0, ix, iy, ix, iy, iw, ih);
+	pixman_image_unref (source);
+	cairo_surface_mark_dirty_rectangle (target, ix, iy, iw, ih);
+
+	unsigned char* data = cairo_image_surface_get_data (coverage);
+	const int stride = cairo_image_surface_get_stride (coverage);
+	for (int y = iy; y < iy + ih; ++y)
+		std::memset (data + y * stride + ix, 0, static_cast<size_t> (iw));
+	cairo_surface_mark_dirty_rectangle (coverage, ix, iy, iw, ih);
+	return true;
 }
 
 void CairoDrawContext::implDrawPolygon (const PointList& points, CDrawStyle style)
@@ -385,7 +599,6 @@ void CairoDrawContext::implDrawPolygon (const PointList& points, CDrawStyle styl
 	if (style != kDrawStroked)
 		cairo_close_path (cr);
 	paintPath (style);
-	end ();
 }
 
 void CairoDrawContext::implDrawRect (const CRect& r, CDrawStyle style)
@@ -396,7 +609,6 @@ void CairoDrawContext::implDrawRect (const CRect& r, CDrawStyle style)
 	n.normalize ();
 	cairo_rectangle (cr, n.left, n.top, n.getWidth (), n.getHeight ());
 	paintPath (style);
-	end ();
 }
 
 void CairoDrawContext::implDrawArc (const CRect& r, double startAngle, double endAngle, CDrawStyle style)
@@ -422,7 +634,6 @@ void CairoDrawContext::implDrawArc (const CRect& r, double startAngle, double en
 		cairo_close_path (cr);
 	cairo_restore (cr); // the pen is not scaled with the ellipse
 	paintPath (style);
-	end ();
 }
 
 void CairoDrawContext::implDrawEllipse (const CRect& r, CDrawStyle style)
@@ -441,7 +652,6 @@ void CairoDrawContext::implDrawEllipse (const CRect& r, CDrawStyle style)
 	cairo_close_path (cr);
 	cairo_restore (cr);
 	paintPath (style);
-	end ();
 }
 
 void CairoDrawContext::implDrawBitmap (CBitmap* bitmap, const CRect& dest, const CPoint& offset, float alpha)
@@ -452,11 +662,12 @@ void CairoDrawContext::implDrawBitmap (CBitmap* bitmap, const CRect& dest, const
 		return;
 	CRect n = dest;
 	n.normalize ();
+	cairo_save (cr);
 	cairo_rectangle (cr, n.left, n.top, n.getWidth (), n.getHeight ());
 	cairo_clip (cr);
 	cairo_set_source_surface (cr, bitmap->getSurface (), n.left - offset.x, n.top - offset.y);
 	cairo_paint_with_alpha (cr, alpha * state.globalAlpha);
-	end ();
+	cairo_restore (cr);
 }
 
 void CairoDrawContext::implFillLinearGradient (const CRect& r, const CColor& top, const CColor& bottom)
@@ -472,9 +683,9 @@ void CairoDrawContext::implFillLinearGradient (const CRect& r, const CColor& top
 	                                   ga * bottom.alpha / 255.);
 	cairo_rectangle (cr, n.left, n.top, n.getWidth (), n.getHeight ());
 	cairo_set_source (cr, p);
+	cairo_set_fill_rule (cr, static_cast<cairo_fill_rule_t> (baseFillRule));
 	cairo_fill (cr);
 	cairo_pattern_destroy (p);
-	end ();
 }
 
 void CairoDrawContext::implClearRect (const CRect& r)
@@ -483,10 +694,11 @@ void CairoDrawContext::implClearRect (const CRect& r)
 		return;
 	CRect n = r;
 	n.normalize ();
+	cairo_save (cr);
 	cairo_set_operator (cr, CAIRO_OPERATOR_CLEAR);
 	cairo_rectangle (cr, n.left, n.top, n.getWidth (), n.getHeight ());
 	cairo_fill (cr);
-	end ();
+	cairo_restore (cr);
 }
 
 void CairoDrawContext::implDrawString (const std::string& text, const CRect& rect, CHoriTxtAlign align, bool aa)
@@ -525,7 +737,6 @@ void CairoDrawContext::implDrawStringAt (const std::string& text, const CPoint& 
 	cairo_move_to (cr, p.x, p.y);
 	cairo_show_text (cr, text.c_str ());
 	cairo_new_path (cr);
-	end ();
 }
 
 void CairoDrawContext::appendPath (const CGraphicsPath& path)
@@ -587,7 +798,6 @@ void CairoDrawContext::implDrawPath (const CGraphicsPath& path, PathDrawMode mod
 		cairo_fill (cr);
 	}
 	cairo_new_path (cr);
-	end ();
 }
 
 void CairoDrawContext::implFillPathGradient (const CGraphicsPath& path, const CColor& c0, const CColor& c1,
@@ -605,7 +815,6 @@ void CairoDrawContext::implFillPathGradient (const CGraphicsPath& path, const CC
 	cairo_fill (cr);
 	cairo_pattern_destroy (p);
 	cairo_new_path (cr);
-	end ();
 }
 
 //------------------------------------------------------------------------

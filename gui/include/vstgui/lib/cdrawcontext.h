@@ -8,6 +8,8 @@
 #include <vector>
 
 typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+typedef union pixman_image pixman_image_t;
 
 namespace VSTGUI {
 
@@ -260,14 +262,43 @@ protected:
 
 private:
 	void appendPath (const CGraphicsPath& path);
-	// False (and nothing saved) when the cairo context is in an error state: drawing is skipped.
+	// Brings cairo's clip, matrix and antialiasing to the state's; false when the cairo context is in
+	// an error state: drawing is skipped. Primitives that change more of cairo's state than source,
+	// path, line and font settings keep it in a cairo_save of their own.
 	bool begin ();
-	void end ();
 	void setSource (const CColor& color);
-	void applyLine ();
+	void applyLine () { applyLine (cr); }
+	void applyLine (cairo_t* target);
 	void applyFont ();
 	void paintPath (CDrawStyle style);
 	cairo_t* cr;
+	// What a cairo context was last given, kept while the state does not change: setting the clip
+	// and the matrix again for every primitive cost as much as drawing many of them.
+	struct AppliedState
+	{
+		bool clipSet {false}; // a cairo_save holds the caller's state under our clip
+		CRect clip;
+		bool matrixSet {false};
+		CGraphicsTransform transform;
+		int antialias {-1};
+		bool apply (cairo_t* c, const State& s);
+	};
+	AppliedState applied;
+	int baseFillRule;
+
+	// A translucent line composited by cairo goes to pixman once per row of its coverage. Stroked
+	// instead in opaque white into a coverage mask the size of the target (with the same clip,
+	// matrix and pen), the same coverage goes to the target in one pixman composite with the same
+	// operator and colour: the same pixels for a fraction of the cost.
+	bool strokeThroughCoverage (const CPoint& start, const CPoint& end);
+	bool callerStateAllowsCoverage () const;
+	bool coverageUsable ();
+	int coverageState {-1}; // -1 not yet known, 0 not usable, 1 usable
+	cairo_surface_t* coverage {nullptr};
+	cairo_t* coverageCairo {nullptr};
+	pixman_image_t* coverageImage {nullptr};
+	pixman_image_t* targetImage {nullptr};
+	AppliedState coverageApplied;
 };
 
 // Records every drawing call with the state it was made in; for tests of views.

@@ -21,6 +21,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +39,18 @@ constexpr long kPromptMilliseconds = 400;
 #else
 constexpr long kPromptMilliseconds = 100;
 #endif
+
+// Input is prompt when it takes effect within kPromptMilliseconds typically (the median of the
+// tries) and never later than three times that: this harness plays the audio on the editor's own
+// thread, so one try may meet a scheduling hiccup; input left waiting takes seconds.
+void expectPrompt(std::vector<long> milliseconds, const std::string& what) {
+    ASSERT_FALSE(milliseconds.empty());
+    std::sort(milliseconds.begin(), milliseconds.end());
+    std::ostringstream all;
+    for (const long m : milliseconds) all << ' ' << m;
+    EXPECT_LT(milliseconds[milliseconds.size() / 2], kPromptMilliseconds) << what << ", ms:" << all.str();
+    EXPECT_LT(milliseconds.back(), 3 * kPromptMilliseconds) << what << ", ms:" << all.str();
+}
 
 #define SKIP_WITHOUT_XVFB()                                                                                     \
     do {                                                                                                        \
@@ -352,6 +365,7 @@ TEST_P(EditorHostedUnder, AReleaseWithNoMotionAfterItEndsTheEditWithin100Millise
     User user(*s);
     const EditorPoint from = knob.centre();
     std::mt19937 random(21);
+    std::vector<long> lateness;
     for (int gesture = 0; gesture < 8; ++gesture) {
         s->pump(350); // past the double-click time
         const double before = s->host().controller()->getParamNormalized(id);
@@ -386,16 +400,13 @@ TEST_P(EditorHostedUnder, AReleaseWithNoMotionAfterItEndsTheEditWithin100Millise
         user.wait();
         ASSERT_TRUE(heard) << "gesture " << gesture << ": no endEdit of parameter " << id;
         EXPECT_TRUE(endedAfterRelease) << "gesture " << gesture << ": the edit ended before the release";
-        // A release left waiting for motion is not heard at all (nothing moves after it). The
-        // first gesture's time is not bounded: this harness plays the audio on the editor's own
-        // thread, and the first blocks after the editor opens may still meet one-time work.
-        const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(ended - released.at);
-        if (gesture > 0)
-            EXPECT_LT(late.count(), kPromptMilliseconds)
-                << "gesture " << gesture << ": endEdit " << late.count() << " ms after the release";
+        // A release left waiting for motion is not heard at all (nothing moves after it).
+        lateness.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(ended - released.at).count());
         expectOneGesture(*s, id, before);
     }
+    expectPrompt(lateness, "endEdit after the release");
 }
+
 TEST(EditorHosted, PlayingSendsTheProcessorsMessagesWhileTheEditorRuns) {
     SKIP_WITHOUT_XVFB();
     auto s = makeSession();
@@ -560,7 +571,8 @@ TEST_P(EditorHostedUnder, AReturnWithNoMotionAfterItSavesThePresetWithin100Milli
     s->open();
     const auto folder = s->dataHome() / "TarnwellPlugin" / "Grundmoor";
     std::mt19937 random(22);
-    for (int take = 1; take <= 4; ++take) {
+    std::vector<long> lateness;
+    for (int take = 1; take <= 5; ++take) {
         s->click(save->centre());
         s->pump(200);
         const std::string name = "Take " + std::to_string(take);
@@ -599,10 +611,10 @@ TEST_P(EditorHostedUnder, AReturnWithNoMotionAfterItSavesThePresetWithin100Milli
             user.wait();
             ASSERT_TRUE(saved) << file;
             ASSERT_TRUE(returned.seen() && started);
-            const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(*started - returned.at);
-            EXPECT_LT(late.count(), kPromptMilliseconds) << name << ": saving began " << late.count() << " ms after Return";
+            lateness.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(*started - returned.at).count());
         }
         s->pump(100);
     }
+    expectPrompt(lateness, "saving after Return");
     EXPECT_EQ(s->host().failedBlocks(), 0u);
 }

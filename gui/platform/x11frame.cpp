@@ -4,6 +4,7 @@
 #include "runloophandler.h"
 #include "x11image.h"
 
+#include "vstgui/lib/cdrawcontext.h"
 #include "vstgui/lib/cinvalidrectlist.h"
 #include "vstgui/lib/controls.h"
 #include "vstgui/lib/cvstguitimer.h"
@@ -217,6 +218,8 @@ public:
 		handler->release ();
 		runLoop->release ();
 		windows ().erase (window);
+		if (windows ().empty ())
+			CairoDrawContext::releaseThreadCaches (); // the last window's drawing memory
 		picture.reset (); // its segment is detached before the connection may close
 		XFreeGC (display, gc);
 		XDestroyWindow (display, window);

@@ -280,7 +280,6 @@ CairoDrawContext::CairoDrawContext (cairo_t* c, const CRect& surface, double sca
 : CDrawContext (surface), cr (c)
 {
 	cairo_reference (cr);
-	baseFillRule = cairo_get_fill_rule (cr);
 	if (!callerStateAllowsCoverage ())
 		coverageState = 0;
 	initScale (scale);
@@ -301,7 +300,7 @@ CairoDrawContext::~CairoDrawContext () noexcept
 		cairo_surface_destroy (coverage);
 }
 
-bool CairoDrawContext::AppliedState::apply (cairo_t* c, const State& s)
+void CairoDrawContext::AppliedState::apply (cairo_t* c, const State& s)
 {
 	const CRect& r = s.clipRect;
 	if (!clipSet || r != clip)
@@ -334,7 +333,6 @@ bool CairoDrawContext::AppliedState::apply (cairo_t* c, const State& s)
 		cairo_set_antialias (c, static_cast<cairo_antialias_t> (mode));
 		antialias = mode;
 	}
-	return true;
 }
 
 bool CairoDrawContext::begin ()
@@ -342,7 +340,8 @@ bool CairoDrawContext::begin ()
 	// An error is sticky in cairo; drawing into it would only add to it.
 	if (cairo_status (cr) != CAIRO_STATUS_SUCCESS)
 		return false;
-	return applied.apply (cr, state);
+	applied.apply (cr, state);
+	return true;
 }
 
 void CairoDrawContext::setSource (const CColor& c)
@@ -381,7 +380,6 @@ void CairoDrawContext::paintPath (CDrawStyle style)
 	if (style == kDrawFilled || style == kDrawFilledAndStroked)
 	{
 		setSource (state.fillColor);
-		cairo_set_fill_rule (cr, static_cast<cairo_fill_rule_t> (baseFillRule));
 		if (style == kDrawFilledAndStroked)
 			cairo_fill_preserve (cr);
 		else
@@ -420,41 +418,36 @@ void CairoDrawContext::implDrawLine (const CPoint& a, const CPoint& b)
 }
 
 namespace {
-// The coverage masks, one per thread, kept while the target keeps its size: strokes leave them
-// clear again.
-struct CoverageMask
+// The coverage mask, one per thread, kept while the target keeps its size: strokes leave it clear
+// again. A plain pointer: a thread-local object with a destructor would keep the module loaded
+// for as long as the thread lives. Freed by releaseThreadCaches.
+thread_local cairo_surface_t* coverageMask = nullptr;
+
+cairo_surface_t* coverageMaskFor (int width, int height)
 {
-	cairo_surface_t* surface {nullptr};
-	~CoverageMask ()
+	if (coverageMask && (cairo_image_surface_get_width (coverageMask) != width ||
+	                     cairo_image_surface_get_height (coverageMask) != height))
+		CairoDrawContext::releaseThreadCaches ();
+	if (!coverageMask)
 	{
-		if (surface)
-			cairo_surface_destroy (surface);
+		coverageMask = cairo_image_surface_create (CAIRO_FORMAT_A8, width, height);
+		if (cairo_surface_status (coverageMask) != CAIRO_STATUS_SUCCESS)
+			CairoDrawContext::releaseThreadCaches ();
 	}
-	cairo_surface_t* get (int width, int height)
-	{
-		if (surface && (cairo_image_surface_get_width (surface) != width ||
-		                cairo_image_surface_get_height (surface) != height))
-		{
-			cairo_surface_destroy (surface);
-			surface = nullptr;
-		}
-		if (!surface)
-		{
-			surface = cairo_image_surface_create (CAIRO_FORMAT_A8, width, height);
-			if (cairo_surface_status (surface) != CAIRO_STATUS_SUCCESS)
-			{
-				cairo_surface_destroy (surface);
-				surface = nullptr;
-			}
-		}
-		return surface;
-	}
-};
-thread_local CoverageMask coverageMask;
+	return coverageMask;
+}
 
 // cairo's own conversion of a colour channel to 16 bits.
 uint16_t colorShort (double v) { return static_cast<uint16_t> (v * 65535.0 + 0.5); }
 } // namespace
+
+void CairoDrawContext::releaseThreadCaches ()
+{
+	// A context drawing now holds a reference of its own.
+	if (coverageMask)
+		cairo_surface_destroy (coverageMask);
+	coverageMask = nullptr;
+}
 
 // Only where the result is cairo's own: an image target without device offset or scale, drawn
 // with the OVER operator and no clip of the caller's but the whole surface (the coverage gets the
@@ -499,7 +492,7 @@ bool CairoDrawContext::coverageUsable ()
 	cairo_surface_t* target = cairo_get_target (cr);
 	const int width = cairo_image_surface_get_width (target);
 	const int height = cairo_image_surface_get_height (target);
-	cairo_surface_t* mask = coverageMask.get (width, height);
+	cairo_surface_t* mask = coverageMaskFor (width, height);
 	if (!mask)
 		return false;
 	cairo_surface_flush (target);
@@ -683,7 +676,6 @@ void CairoDrawContext::implFillLinearGradient (const CRect& r, const CColor& top
 	                                   ga * bottom.alpha / 255.);
 	cairo_rectangle (cr, n.left, n.top, n.getWidth (), n.getHeight ());
 	cairo_set_source (cr, p);
-	cairo_set_fill_rule (cr, static_cast<cairo_fill_rule_t> (baseFillRule));
 	cairo_fill (cr);
 	cairo_pattern_destroy (p);
 }
@@ -793,9 +785,12 @@ void CairoDrawContext::implDrawPath (const CGraphicsPath& path, PathDrawMode mod
 	}
 	else
 	{
+		// The rule is this path's alone: cairo's state outlives the primitive.
+		const cairo_fill_rule_t rule = cairo_get_fill_rule (cr);
 		cairo_set_fill_rule (cr, mode == kPathFilledEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
 		setSource (state.fillColor);
 		cairo_fill (cr);
+		cairo_set_fill_rule (cr, rule);
 	}
 	cairo_new_path (cr);
 }
@@ -810,9 +805,11 @@ void CairoDrawContext::implFillPathGradient (const CGraphicsPath& path, const CC
 	const double ga = state.globalAlpha;
 	cairo_pattern_add_color_stop_rgba (p, 0., c0.red / 255., c0.green / 255., c0.blue / 255., ga * c0.alpha / 255.);
 	cairo_pattern_add_color_stop_rgba (p, 1., c1.red / 255., c1.green / 255., c1.blue / 255., ga * c1.alpha / 255.);
+	const cairo_fill_rule_t rule = cairo_get_fill_rule (cr);
 	cairo_set_fill_rule (cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
 	cairo_set_source (cr, p);
 	cairo_fill (cr);
+	cairo_set_fill_rule (cr, rule);
 	cairo_pattern_destroy (p);
 	cairo_new_path (cr);
 }

@@ -244,6 +244,8 @@ public:
 	CairoDrawContext (cairo_t* cr, const CRect& surfaceRect, double scale);
 	~CairoDrawContext () noexcept override;
 	cairo_t* getCairo () const { return cr; }
+	// Frees the calling thread's drawing memory kept between contexts (when its last window goes).
+	static void releaseThreadCaches ();
 
 protected:
 	void implDrawLine (const CPoint& start, const CPoint& end) override;
@@ -281,10 +283,9 @@ private:
 		bool matrixSet {false};
 		CGraphicsTransform transform;
 		int antialias {-1};
-		bool apply (cairo_t* c, const State& s);
+		void apply (cairo_t* c, const State& s);
 	};
 	AppliedState applied;
-	int baseFillRule;
 
 	// A translucent line composited by cairo goes to pixman once per row of its coverage. Stroked
 	// instead in opaque white into a coverage mask the size of the target (with the same clip,

@@ -74,8 +74,7 @@ void pushWaveform(OutputWaveformView& view, const float* x, uint64_t count, uint
     }
     view.lastBlockPeak = blockPeak;
     appendPoints(view, x, count, onset);
-    view.hasData = true;
-    view.redrawIfChanged();
+    view.hasData = true; // the poll's redraw check that follows shows it
 }
 
 } // namespace

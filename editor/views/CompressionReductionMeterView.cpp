@@ -26,10 +26,7 @@ CompressionReductionMeterView::~CompressionReductionMeterView() noexcept {
 }
 
 void CompressionReductionMeterView::refreshIfVisible() {
-    const DrawnKey key{currentLitSegments(), getViewSize()};
-    if (!isShown(*this) || !paintedKey.redrawDue(*this, key)) return;
-    invalid();
-    paintedKey.invalidated(key);
+    paintedKey.invalidateIfDue(*this, {currentLitSegments(), getViewSize()});
 }
 
 int32_t CompressionReductionMeterView::litSegments(float reductionDb) {

@@ -272,10 +272,7 @@ bool OutputGateWorkspaceView::redrawIfChanged() {
     if (!isShown(*this)) return false;
     DrawnKey now{shownPage(), getViewSize(), paintedKey.lastKey().readings};
     for (Reading& reading : now.readings) reading.value = value(reading.id);
-    if (!paintedKey.redrawDue(*this, now)) return false;
-    invalid();
-    paintedKey.invalidated(now);
-    return true;
+    return paintedKey.invalidateIfDue(*this, now);
 }
 
 void OutputGateWorkspaceView::draw(CDrawContext* context) {

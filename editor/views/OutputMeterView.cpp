@@ -67,11 +67,7 @@ void OutputMeterView::draw(CDrawContext* context) {
 }
 
 bool OutputMeterView::redrawIfChanged() {
-    const DrawnKey key = drawnKey();
-    if (!paintedKey.redrawDue(*this, key)) return false;
-    invalid();
-    paintedKey.invalidated(key);
-    return true;
+    return paintedKey.invalidateIfDue(*this, drawnKey());
 }
 
 } // namespace TarnwellPlugin

@@ -194,11 +194,7 @@ OutputWaveformView::DrawnKey OutputWaveformView::drawnKey(const Columns& columns
 
 bool OutputWaveformView::redrawIfChanged() {
     if (!isShown(*this)) return false;
-    const DrawnKey key = drawnKey(computeColumns());
-    if (!paintedKey.redrawDue(*this, key)) return false;
-    invalid();
-    paintedKey.invalidated(key);
-    return true;
+    return paintedKey.invalidateIfDue(*this, drawnKey(computeColumns()));
 }
 
 void OutputWaveformView::setFrozen(bool state) {

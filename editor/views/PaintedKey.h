@@ -49,6 +49,13 @@ public:
     // A redraw is due: the view would paint something else, or is marked dirty (asked for a redraw
     // that has not come yet).
     bool redrawDue(const VSTGUI::CView& view, const Key& key) const { return view.isDirty() || differs(key); }
+    // Invalidates the shown view when a redraw is due; whether it did.
+    bool invalidateIfDue(VSTGUI::CView& view, const Key& key) {
+        if (!isShown(view) || !redrawDue(view, key)) return false;
+        view.invalid();
+        invalidated(key);
+        return true;
+    }
     // The key of the last whole paint or invalidation, or of a part drawn since with another key.
     const Key& lastKey() const { return last; }
 

@@ -17,9 +17,12 @@ sanitized_thread_tests() { # <build dir> <cycles> <cmake options...>
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRUNDMOOR_BUILD_BENCHMARKS=OFF \
         -DGRUNDMOOR_EDITOR_THREAD_CYCLES="$cycles" "$@" >/dev/null
     cmake --build "$dir" -j "$(nproc)" --target editor_thread_tests
-    ctest --test-dir "$dir" -R '^Shards/EditorAcrossThreads\.' --no-tests=error --output-on-failure -j "$(nproc)"
+    # Without address randomization: the sanitizers' fixed shadow layouts clash with the wider
+    # randomization of newer kernels.
+    setarch "$(uname -m)" -R \
+        ctest --test-dir "$dir" -R '^Shards/EditorAcrossThreads\.' --no-tests=error --output-on-failure -j "$(nproc)"
 }
 if [ "${SKIP_SANITIZED_THREAD_TESTS:-0}" != 1 ]; then
-    sanitized_thread_tests build-asan-threads 20000 -DGRUNDMOOR_SANITIZE=ON
-    sanitized_thread_tests build-tsan-threads 2000 -DGRUNDMOOR_SANITIZE_THREAD=ON
+    sanitized_thread_tests "$BUILD_DIR-asan-threads" 20000 -DGRUNDMOOR_SANITIZE=ON
+    sanitized_thread_tests "$BUILD_DIR-tsan-threads" 2000 -DGRUNDMOOR_SANITIZE_THREAD=ON
 fi

@@ -300,7 +300,7 @@ int main(int argc, char** argv) {
     }
     if (!EditorSession::virtualDisplayAvailable()) {
         std::fprintf(stderr, "editor_bench: Xvfb is not installed\n");
-        return 1;
+        return 77; // nothing to measure here: the smoke test skips, as the other Xvfb tests do
     }
     std::printf("CPU in %% of one core over %.3g s windows, after the editors are open and settled.\n", o.seconds);
     for (size_t b = 0; b < o.bundles.size(); ++b)

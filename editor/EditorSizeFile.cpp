@@ -10,7 +10,6 @@
 #include <locale>
 #include <sstream>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace TarnwellPlugin {
@@ -71,12 +70,10 @@ void writeEditorSizeFile(double zoom, bool hasWindow, double x, double y) {
     // Written beside the file and renamed over it, so a reader never sees half a line (and two
     // hosts closing at once never mix their lines).
     const std::string path = folder + "/" + kEditorSizeFileName;
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
+    std::string temporary;
+    const int fd = createHiddenFile(folder, ".editor-size-", temporary);
     if (fd < 0) return;
-    fchmod(fd, 0644); // as the other files of the folder, not the temporary file's 0600
-    const std::string text = line.str();
-    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    const bool written = writeWholeText(fd, line.str());
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) std::remove(temporary.c_str());
 }

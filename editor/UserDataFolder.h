@@ -16,4 +16,12 @@ std::string userDataFolderPath();
 // existing folder, are ignored); empty when the user has none.
 std::string createUserDataFolder();
 
+// A new hidden file in `folder` named `prefix` and a random suffix (its path in `path`), open for
+// writing; -1 when none could be made. Created with mode 0666: the umask (and a default ACL)
+// decide its permissions, as for any file the user's programs make. O_EXCL makes sure it is new.
+int createHiddenFile(const std::string& folder, const char* prefix, std::string& path);
+
+// Writes all of `text`, going on after interrupted and partial writes.
+bool writeWholeText(int fd, const std::string& text);
+
 } // namespace TarnwellPlugin

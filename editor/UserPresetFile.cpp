@@ -3,7 +3,6 @@
 #include "UserDataFolder.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -59,36 +58,6 @@ bool entryExists(const std::string& path) {
 bool isRegularFile(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// A new hidden file in the folder, without the extension so that it is never listed while it is
-// written. Created with mode 0666: the umask (and a default ACL) decide its permissions, as for any
-// file the user's programs make. The name only has to be new; O_EXCL makes sure it is.
-int createTemporaryFile(const std::string& folder, std::string& path) {
-    static std::atomic<uint32_t> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const uint64_t noise = static_cast<uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15ull ^
-                               (static_cast<uint64_t>(getpid()) << 32) ^ counter.fetch_add(1);
-        char suffix[24];
-        std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(noise));
-        path = folder + "/.preset-" + suffix;
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
-bool writeAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -195,9 +164,10 @@ bool writeNewPresetFile(const std::string& folder, const std::string& name, cons
                         std::string& path) {
     path = freePresetPath(folder, name);
     std::string temporary;
-    const int fd = createTemporaryFile(folder, temporary);
+    // Hidden and without the extension, so that it is never listed while it is written.
+    const int fd = createHiddenFile(folder, ".preset-", temporary);
     if (fd < 0) return false;
-    bool ok = writeAll(fd, text);
+    bool ok = writeWholeText(fd, text);
     ok = ok && (fsync(fd) == 0 || errno == EINVAL);
     ok = (::close(fd) == 0) && ok;
     for (int attempt = 0; ok && attempt < 1000; ++attempt) {

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace TarnwellPlugin {
 namespace {
@@ -90,6 +92,25 @@ TEST_F(DataHome, ZoomIsWrittenAndReadWithAPointUnderADecimalCommaLocale) {
     EXPECT_EQ(x, 1.5);
     EXPECT_EQ(y, 2.5);
     EXPECT_EQ(readEditorZoom(), 0.8);
+}
+
+TEST_F(DataHome, TheFileHasTheModeTheUmaskLeavesAndNoTemporaryStays) {
+    const struct {
+        mode_t umask;
+        fs::perms perms;
+    } cases[] = {{022, fs::perms(0644)}, {077, fs::perms(0600)}, {002, fs::perms(0664)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.umask);
+        {
+            const testing::ScopedUmask mask(c.umask);
+            writeEditorSizeFile(1.0, true, 5, 6); // replaces the last case's file
+        }
+        EXPECT_EQ(readFile(), "1 5 6\n");
+        EXPECT_EQ(fs::status(folder() / "editor-size.conf").permissions() & fs::perms::all, c.perms);
+        std::vector<std::string> entries;
+        for (const auto& entry : fs::directory_iterator(folder())) entries.push_back(entry.path().filename());
+        EXPECT_EQ(entries, std::vector<std::string>{"editor-size.conf"});
+    }
 }
 
 TEST_F(DataHome, FolderFollowsTheDataHomeAndIsCreatedWithItsParents) {

@@ -298,8 +298,15 @@ void EditorSession::drag (EditorPoint from, EditorPoint to, int steps, int butto
 			settle ();
 		}
 	});
-	in.drag (toPixels (from), toPixels (to), steps, button);
-	in.setAfterEachEvent ({});
+	{
+		// The callback refers to this frame: it goes with it, also when the drag or afterPress throws.
+		struct Uninstall
+		{
+			decltype (in)& input;
+			~Uninstall () { input.setAfterEachEvent ({}); }
+		} uninstall {in};
+		in.drag (toPixels (from), toPixels (to), steps, button);
+	}
 	lastPress = PlugFrameRunLoop::Clock::now ();
 	settle ();
 }

@@ -244,6 +244,13 @@ struct X11Session
 		auto* root = dynamic_cast<CViewContainer*> (editor->getFrame ()->getView (0));
 		return root ? dynamic_cast<CKnob*> (root->getView (2)) : nullptr;
 	}
+	// The text edit inside the description's inner container.
+	CTextEdit* textEdit () const
+	{
+		auto* root = dynamic_cast<CViewContainer*> (editor->getFrame ()->getView (0));
+		auto* inner = root ? dynamic_cast<CViewContainer*> (root->getView (5)) : nullptr;
+		return inner ? dynamic_cast<CTextEdit*> (inner->getView (0)) : nullptr;
+	}
 	// Rounds of the host's loop until the condition holds: what the editor's own connection asked
 	// of the server may reach it after our questions, and a paint waits for the server to have
 	// read the last one (a millisecond or two on a busy machine).
@@ -514,12 +521,9 @@ TEST (X11, PartialRepaintsAtAFractionalZoomMatchAFullRepaint)
 		ASSERT_TRUE (x.open ()) << zoom;
 		x.pump ();
 		CFrame* frame = x.editor->getFrame ();
-		auto* root = dynamic_cast<CViewContainer*> (frame->getView (0));
-		auto* knob = dynamic_cast<CKnob*> (root->getView (2));
-		auto* inner = dynamic_cast<CViewContainer*> (root->getView (5));
+		auto* knob = x.knob ();
 		ASSERT_NE (knob, nullptr);
-		ASSERT_NE (inner, nullptr);
-		auto* edit = dynamic_cast<CTextEdit*> (inner->getView (0));
+		auto* edit = x.textEdit ();
 		ASSERT_NE (edit, nullptr);
 		knob->setValueNormalized (0.8f);
 		knob->invalid ();
@@ -883,11 +887,9 @@ TEST (X11, EventsThatComeInWhileTheEditorTalksToTheServerAreHandledAtOnce)
 		ASSERT_TRUE (x.open ()) << k.name;
 		x.pump ();
 		CFrame* frame = x.editor->getFrame ();
-		auto* root = dynamic_cast<CViewContainer*> (frame->getView (0));
 		auto* knob = x.knob ();
-		auto* inner = dynamic_cast<CViewContainer*> (root->getView (5));
-		ASSERT_TRUE (knob && inner) << k.name;
-		auto* edit = dynamic_cast<CTextEdit*> (inner->getView (0));
+		ASSERT_NE (knob, nullptr) << k.name;
+		auto* edit = x.textEdit ();
 		ASSERT_NE (edit, nullptr) << k.name;
 		x.editor->setKnobMode (kLinearMode);
 		knob->setValueNormalized (0.5f);

@@ -1,8 +1,10 @@
 // The cairo context keeps cairo's clip, matrix and antialiasing from one primitive to the next while
-// they stay the same, and composites translucent lines through a coverage mask. The pictures must be
-// those of drawing every primitive from the caller's cairo state with cairo alone: here each recorded
-// call is drawn again by a cairo context of its own (lines by cairo_stroke), and the two pictures are
-// compared pixel by pixel, for views and for a mix of primitives that change other cairo state.
+// they stay the same, and draws lines into the pixels itself. The pictures must be those of drawing
+// every primitive from the caller's cairo state on a context of its own: each recorded call is drawn
+// again that way and the two pictures are compared pixel by pixel, for views and for a mix of
+// primitives that change other cairo state. Against lines stroked by cairo itself the pictures stay
+// within the lines' tolerance: no channel more than 16 levels apart, at most 1 % of the drawn pixels
+// more than 2.
 #include "views/MetalKnob.h"
 #include "views/OutputWaveformView.h"
 
@@ -13,7 +15,9 @@
 
 #include <cairo.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -28,14 +32,22 @@ using namespace VSTGUI;
 using Op = RecordingDrawContext::Op;
 using Call = RecordingDrawContext::Call;
 
+// How a recorded line is drawn again: by the context, or stroked by cairo.
+enum class Lines { Context, Cairo };
+
 // Draws one recorded call in the state it was recorded in, on a context made for that call alone.
 class SingleCallContext : public CairoDrawContext {
 public:
-    SingleCallContext(cairo_t* cr, const CRect& surface, double scale, const Call& call)
+    SingleCallContext(cairo_t* cr, const CRect& surface, double scale, const Call& call, Lines lines)
         : CairoDrawContext(cr, surface, scale) {
         state = call.state;
         switch (call.op) {
-            case Op::Line: strokeWithCairo(cr, call); break;
+            case Op::Line:
+                if (lines == Lines::Cairo)
+                    strokeWithCairo(getCairo(), call);
+                else
+                    implDrawLine(call.p1, call.p2);
+                break;
             case Op::Polygon: implDrawPolygon(call.points, call.style); break;
             case Op::Rect: implDrawRect(call.rect, call.style); break;
             case Op::Arc: implDrawArc(call.rect, call.startAngle, call.endAngle, call.style); break;
@@ -130,19 +142,60 @@ cairo_surface_t* targetSurface(double zoom, Target target) {
     return s;
 }
 
-// How many pixels of the two surfaces differ.
-int differingPixels(cairo_surface_t* a, cairo_surface_t* b) {
+// How two pictures differ, channel by channel and pixel by pixel, over the pixels either of them
+// changed from the untouched picture.
+struct Difference {
+    std::array<long, 7> channels{}; // |difference| 0, 1, 2, 3-4, 5-8, 9-16, over 16
+    int largest = 0;
+    int pixelsDrawn = 0;
+    int pixelsDiffering = 0;
+    int pixelsOverTwo = 0;
+
+    bool withinLineTolerance() const { return largest <= 16 && pixelsOverTwo * 100 <= pixelsDrawn; }
+    void add(const Difference& o) {
+        for (size_t i = 0; i < channels.size(); ++i) channels[i] += o.channels[i];
+        largest = std::max(largest, o.largest);
+        pixelsDrawn += o.pixelsDrawn;
+        pixelsDiffering += o.pixelsDiffering;
+        pixelsOverTwo += o.pixelsOverTwo;
+    }
+    std::string describe() const {
+        char text[200];
+        std::snprintf(text, sizeof(text),
+                      "%d pixels drawn, %d differ, %d by more than 2, largest %d; channels by difference "
+                      "0/1/2/3-4/5-8/9-16/>16: %ld/%ld/%ld/%ld/%ld/%ld/%ld",
+                      pixelsDrawn, pixelsDiffering, pixelsOverTwo, largest, channels[0], channels[1], channels[2],
+                      channels[3], channels[4], channels[5], channels[6]);
+        return text;
+    }
+};
+
+Difference compare(cairo_surface_t* a, cairo_surface_t* b, cairo_surface_t* untouched) {
     cairo_surface_flush(a);
     cairo_surface_flush(b);
+    cairo_surface_flush(untouched);
     const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
     const int stride = cairo_image_surface_get_stride(a);
     const unsigned char* pa = cairo_image_surface_get_data(a);
     const unsigned char* pb = cairo_image_surface_get_data(b);
-    int count = 0;
+    const unsigned char* pu = cairo_image_surface_get_data(untouched);
+    Difference d;
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            count += std::memcmp(pa + y * stride + 4 * x, pb + y * stride + 4 * x, 4) != 0;
-    return count;
+        for (int x = 0; x < w; ++x) {
+            const int at = y * stride + 4 * x;
+            if (std::memcmp(pa + at, pu + at, 4) == 0 && std::memcmp(pb + at, pu + at, 4) == 0) continue;
+            ++d.pixelsDrawn;
+            int largest = 0;
+            for (int k = 0; k < 4; ++k) {
+                const int diff = std::abs(pa[at + k] - pb[at + k]);
+                largest = std::max(largest, diff);
+                ++d.channels[diff == 0 ? 0 : diff == 1 ? 1 : diff == 2 ? 2 : diff <= 4 ? 3 : diff <= 8 ? 4 : diff <= 16 ? 5 : 6];
+            }
+            d.largest = std::max(d.largest, largest);
+            d.pixelsDiffering += largest > 0;
+            d.pixelsOverTwo += largest > 2;
+        }
+    return d;
 }
 
 // What a view or a test draws, given the context it draws on.
@@ -155,13 +208,18 @@ void drawCut(CDrawContext& context, const CRect& clip, const Drawing& drawing) {
     drawing(context);
 }
 
-// Differing pixels between the drawing through one cairo context and its calls each drawn alone;
-// also checks that the drawing painted something inside the clip.
-int differenceFromSingleCalls(double zoom, const CRect& clip, const Drawing& drawing, std::string& note,
-                              Target target = Target::Background) {
+struct Comparison {
+    Difference fromSingleCalls;  // each call on a context of its own
+    Difference fromCairoLines;   // the same, with lines stroked by cairo
+    std::string note;
+};
+
+// The drawing through one cairo context against its calls each drawn alone; also notes whether the
+// drawing painted something inside the clip.
+Comparison compareWithSingleCalls(double zoom, const CRect& clip, const Drawing& drawing,
+                                  Target target = Target::Background) {
     const CRect surface(0, 0, kSurfaceWidth, kSurfaceHeight);
     cairo_surface_t* shared = targetSurface(zoom, target);
-    cairo_surface_t* single = targetSurface(zoom, target);
     cairo_surface_t* untouched = targetSurface(zoom, target);
     {
         cairo_t* cr = cairo_create(shared);
@@ -173,19 +231,21 @@ int differenceFromSingleCalls(double zoom, const CRect& clip, const Drawing& dra
     }
     RecordingDrawContext recording(surface, zoom);
     drawCut(recording, clip, drawing);
-    {
+    Comparison result;
+    for (Lines lines : {Lines::Context, Lines::Cairo}) {
+        cairo_surface_t* single = targetSurface(zoom, target);
         cairo_t* cr = cairo_create(single);
-        for (const Call& call : recording.getCalls()) SingleCallContext(cr, surface, zoom, call);
+        for (const Call& call : recording.getCalls()) SingleCallContext(cr, surface, zoom, call, lines);
         cairo_destroy(cr);
+        (lines == Lines::Context ? result.fromSingleCalls : result.fromCairoLines) = compare(shared, single, untouched);
+        cairo_surface_destroy(single);
     }
-    const int changed = differingPixels(shared, untouched);
-    note = std::to_string(recording.getCalls().size()) + " calls, " + std::to_string(changed) + " pixels drawn";
-    if (changed == 0) note += " (nothing drawn: the comparison shows nothing)";
-    const int differing = changed == 0 ? -1 : differingPixels(shared, single);
+    const int drawn = result.fromSingleCalls.pixelsDrawn;
+    result.note = std::to_string(recording.getCalls().size()) + " calls, " + std::to_string(drawn) + " pixels drawn";
+    if (drawn == 0) result.note += " (nothing drawn: the comparison shows nothing)";
     cairo_surface_destroy(shared);
-    cairo_surface_destroy(single);
     cairo_surface_destroy(untouched);
-    return differing;
+    return result;
 }
 
 // Clips in the drawing's coordinates: all of it, a band cutting the views through at fractional
@@ -197,14 +257,22 @@ const CRect kClips[] = {
 };
 constexpr double kZooms[] = {0.65, 1.0, 2.0, 1.37};
 
+// Identical to each call drawn alone, and within the lines' tolerance of cairo's lines.
 void expectSameAsSingleCalls(const char* name, const Drawing& drawing, Target target = Target::Background) {
+    Difference total;
     for (double zoom : kZooms)
         for (const CRect& clip : kClips) {
-            std::string note;
-            EXPECT_EQ(differenceFromSingleCalls(zoom, clip, drawing, note, target), 0)
-                << name << ", zoom " << zoom << ", clip " << clip.left << "," << clip.top << " - " << clip.right
-                << "," << clip.bottom << ": " << note;
+            const Comparison c = compareWithSingleCalls(zoom, clip, drawing, target);
+            const std::string where = std::string(name) + ", zoom " + std::to_string(zoom) + ", clip " +
+                                      std::to_string(clip.left) + "," + std::to_string(clip.top) + " - " +
+                                      std::to_string(clip.right) + "," + std::to_string(clip.bottom) + ": " + c.note;
+            EXPECT_GT(c.fromSingleCalls.pixelsDrawn, 0) << where;
+            EXPECT_EQ(c.fromSingleCalls.pixelsDiffering, 0) << where << "; " << c.fromSingleCalls.describe();
+            EXPECT_TRUE(c.fromCairoLines.withinLineTolerance())
+                << where << "; against cairo's lines: " << c.fromCairoLines.describe();
+            total.add(c.fromCairoLines);
         }
+    std::printf("%s against cairo's lines: %s\n", name, total.describe().c_str());
 }
 
 // A signal like the kicks the editor captures: decaying bursts, loud enough to clip.

@@ -2,8 +2,9 @@
 #include "vstgui/lib/cdrawcontext.h"
 #include "vstgui/lib/coffscreen.h"
 
+#include "linerasteriser.h"
+
 #include <cairo.h>
-#include <pixman.h>
 
 #include <cmath>
 #include <cstring>
@@ -280,24 +281,34 @@ CairoDrawContext::CairoDrawContext (cairo_t* c, const CRect& surface, double sca
 : CDrawContext (surface), cr (c)
 {
 	cairo_reference (cr);
-	if (!callerStateAllowsCoverage ())
-		coverageState = 0;
+	rasterUsable = rasterTargetUsable ();
+	if (rasterUsable)
+	{
+		cairo_surface_t* target = cairo_get_target (cr);
+		rasterPixels = cairo_image_surface_get_data (target);
+		rasterStride = cairo_image_surface_get_stride (target);
+		rasterWidth = cairo_image_surface_get_width (target);
+		rasterHeight = cairo_image_surface_get_height (target);
+		rasterTolerance = cairo_get_tolerance (cr);
+		rasterMiterLimit = cairo_get_miter_limit (cr);
+		rasterUsable = rasterPixels != nullptr;
+	}
 	initScale (scale);
 }
 
 CairoDrawContext::~CairoDrawContext () noexcept
 {
+	finishRasterWrites ();
 	if (applied.clipSet)
 		cairo_restore (cr);
 	cairo_destroy (cr);
-	if (coverageCairo)
-		cairo_destroy (coverageCairo);
-	if (coverageImage)
-		pixman_image_unref (coverageImage);
-	if (targetImage)
-		pixman_image_unref (targetImage);
-	if (coverage)
-		cairo_surface_destroy (coverage);
+}
+
+cairo_t* CairoDrawContext::getCairo () const
+{
+	finishRasterWrites ();
+	rasterFlushed = false;
+	return cr;
 }
 
 void CairoDrawContext::AppliedState::apply (cairo_t* c, const State& s)
@@ -337,6 +348,8 @@ void CairoDrawContext::AppliedState::apply (cairo_t* c, const State& s)
 
 bool CairoDrawContext::begin ()
 {
+	finishRasterWrites ();
+	rasterFlushed = false;
 	// An error is sticky in cairo; drawing into it would only add to it.
 	if (cairo_status (cr) != CAIRO_STATUS_SUCCESS)
 		return false;
@@ -406,9 +419,9 @@ void CairoDrawContext::applyFont ()
 
 void CairoDrawContext::implDrawLine (const CPoint& a, const CPoint& b)
 {
-	if (!begin ())
+	if (strokeWithRasteriser (a, b))
 		return;
-	if (strokeThroughCoverage (a, b))
+	if (!begin ())
 		return;
 	cairo_move_to (cr, a.x, a.y);
 	cairo_line_to (cr, b.x, b.y);
@@ -418,41 +431,17 @@ void CairoDrawContext::implDrawLine (const CPoint& a, const CPoint& b)
 }
 
 namespace {
-// The coverage mask, one per thread, kept while the target keeps its size: strokes leave it clear
-// again. A plain pointer: a thread-local object with a destructor would keep the module loaded
-// for as long as the thread lives. Freed by releaseThreadCaches.
-thread_local cairo_surface_t* coverageMask = nullptr;
-
-cairo_surface_t* coverageMaskFor (int width, int height)
-{
-	if (coverageMask && (cairo_image_surface_get_width (coverageMask) != width ||
-	                     cairo_image_surface_get_height (coverageMask) != height))
-		CairoDrawContext::releaseThreadCaches ();
-	if (!coverageMask)
-	{
-		coverageMask = cairo_image_surface_create (CAIRO_FORMAT_A8, width, height);
-		if (cairo_surface_status (coverageMask) != CAIRO_STATUS_SUCCESS)
-			CairoDrawContext::releaseThreadCaches ();
-	}
-	return coverageMask;
-}
-
 // cairo's own conversion of a colour channel to 16 bits.
 uint16_t colorShort (double v) { return static_cast<uint16_t> (v * 65535.0 + 0.5); }
 } // namespace
 
-void CairoDrawContext::releaseThreadCaches ()
-{
-	// A context drawing now holds a reference of its own.
-	if (coverageMask)
-		cairo_surface_destroy (coverageMask);
-	coverageMask = nullptr;
-}
+void CairoDrawContext::releaseThreadCaches () { LineRasteriser::releaseThreadScratch (); }
 
-// Only where the result is cairo's own: an image target without device offset or scale, drawn
-// with the OVER operator and no clip of the caller's but the whole surface (the coverage gets the
-// same clip and matrix as the target, not the caller's state).
-bool CairoDrawContext::callerStateAllowsCoverage () const
+size_t CairoDrawContext::threadCacheBytes () { return LineRasteriser::threadScratchBytes (); }
+
+// Only where writing the pixels gives cairo's picture: an image target without device offset or
+// scale, drawn with the OVER operator and no clip of the caller's but the whole surface.
+bool CairoDrawContext::rasterTargetUsable () const
 {
 	cairo_surface_t* target = cairo_get_target (cr);
 	if (cairo_status (cr) != CAIRO_STATUS_SUCCESS || cairo_surface_get_type (target) != CAIRO_SURFACE_TYPE_IMAGE)
@@ -484,101 +473,62 @@ bool CairoDrawContext::callerStateAllowsCoverage () const
 	return wholeSurface;
 }
 
-bool CairoDrawContext::coverageUsable ()
+void CairoDrawContext::finishRasterWrites () const
 {
-	if (coverageState >= 0)
-		return coverageState == 1;
-	coverageState = 0;
-	cairo_surface_t* target = cairo_get_target (cr);
-	const int width = cairo_image_surface_get_width (target);
-	const int height = cairo_image_surface_get_height (target);
-	cairo_surface_t* mask = coverageMaskFor (width, height);
-	if (!mask)
-		return false;
-	cairo_surface_flush (target);
-	const bool rgb = cairo_image_surface_get_format (target) == CAIRO_FORMAT_RGB24;
-	targetImage = pixman_image_create_bits (rgb ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, width, height,
-	                                        reinterpret_cast<uint32_t*> (cairo_image_surface_get_data (target)),
-	                                        cairo_image_surface_get_stride (target));
-	coverageImage = pixman_image_create_bits (PIXMAN_a8, width, height,
-	                                          reinterpret_cast<uint32_t*> (cairo_image_surface_get_data (mask)),
-	                                          cairo_image_surface_get_stride (mask));
-	coverage = cairo_surface_reference (mask);
-	coverageCairo = cairo_create (mask);
-	if (!targetImage || !coverageImage || cairo_status (coverageCairo) != CAIRO_STATUS_SUCCESS)
-		return false;
-	cairo_set_tolerance (coverageCairo, cairo_get_tolerance (cr));
-	cairo_set_miter_limit (coverageCairo, cairo_get_miter_limit (cr));
-	cairo_set_source_rgba (coverageCairo, 1., 1., 1., 1.);
-	coverageState = 1;
-	return true;
+	if (dirtyRight <= dirtyLeft || dirtyBottom <= dirtyTop)
+		return;
+	cairo_surface_mark_dirty_rectangle (cairo_get_target (cr), dirtyLeft, dirtyTop, dirtyRight - dirtyLeft,
+	                                    dirtyBottom - dirtyTop);
+	dirtyLeft = dirtyTop = dirtyRight = dirtyBottom = 0;
 }
 
-bool CairoDrawContext::strokeThroughCoverage (const CPoint& a, const CPoint& b)
+bool CairoDrawContext::strokeWithRasteriser (const CPoint& a, const CPoint& b)
 {
-	// Opaque colours (in cairo's eyes: alpha of at least 0xff00) are filled by cairo without pixman,
-	// rounded its own way; aliased lines too take another path.
+	if (!rasterUsable || !(state.drawMode & kAntiAliasing))
+		return false;
+	for (auto d : state.lineStyle.getDashLengths ())
+		if (d > 0.)
+			return false;
 	const double alpha = std::clamp ((state.frameColor.alpha / 255.) * state.globalAlpha, 0., 1.);
 	const uint16_t alphaShort = colorShort (alpha);
-	if (alphaShort >= 0xff00 || alphaShort == 0 || !(state.drawMode & kAntiAliasing) || !coverageUsable () ||
-	    cairo_status (coverageCairo) != CAIRO_STATUS_SUCCESS)
-		return false;
-	coverageApplied.apply (coverageCairo, state);
-	const CRect& c = state.clipRect;
-	const CGraphicsTransform& t = state.transform;
-	// Every pixel the pen can reach from the ends (a square cap's corner lies 0.71 widths away),
-	// within the clip and the surface.
-	const double reach = 0.75 * state.lineWidth * std::max (std::fabs (t.m11), std::fabs (t.m22)) + 2.;
-	const double ax = a.x * t.m11 + t.dx, ay = a.y * t.m22 + t.dy, bx = b.x * t.m11 + t.dx, by = b.y * t.m22 + t.dy;
-	const double width = cairo_image_surface_get_width (coverage);
-	const double height = cairo_image_surface_get_height (coverage);
-	const double x0 = std::max ({std::floor (std::min (ax, bx) - reach), std::floor (c.left), 0.});
-	const double y0 = std::max ({std::floor (std::min (ay, by) - reach), std::floor (c.top), 0.});
-	const double x1 = std::min ({std::ceil (std::max (ax, bx) + reach), std::ceil (c.right), width});
-	const double y1 = std::min ({std::ceil (std::max (ay, by) + reach), std::ceil (c.bottom), height});
-	if (!(x0 < x1 && y0 < y1))
-		return true; // nothing of it inside the clip: cairo would draw nothing either
-
-	const int ix = static_cast<int> (x0), iy = static_cast<int> (y0);
-	const int iw = static_cast<int> (x1) - ix, ih = static_cast<int> (y1) - iy;
-	cairo_surface_t* target = cairo_get_target (cr);
-	cairo_surface_flush (target);
-	// cairo blends onto a surface it knows to be clear in a way of its own: where the target is all
-	// zero (as all of such a surface is), cairo strokes.
+	if (alphaShort == 0)
+		return true; // cairo leaves a clear source over anything alone
+	StrokeOutline outline;
+	const StrokeOutline::Pen pen {state.lineWidth,      state.lineStyle.getLineCap (), state.lineStyle.getLineJoin (),
+	                              state.transform,      rasterTolerance,               rasterMiterLimit};
+	switch (outline.build (a, b, pen))
 	{
-		const unsigned char* pixels = cairo_image_surface_get_data (target);
-		const int stride = cairo_image_surface_get_stride (target);
-		bool zero = true;
-		for (int y = iy; zero && y < iy + ih; ++y)
-		{
-			const auto* row = reinterpret_cast<const uint32_t*> (pixels + y * stride) + ix;
-			for (int x = 0; zero && x < iw; ++x)
-				zero = row[x] == 0;
-		}
-		if (zero)
-			return false;
+		case StrokeOutline::Result::Empty: return true;
+		case StrokeOutline::Result::Unsupported: return false;
+		case StrokeOutline::Result::Outline: break;
 	}
-
-	cairo_move_to (coverageCairo, a.x, a.y);
-	cairo_line_to (coverageCairo, b.x, b.y);
-	applyLine (coverageCairo);
-	cairo_stroke (coverageCairo);
-	cairo_surface_flush (coverage);
-	const double red = std::clamp (state.frameColor.red / 255., 0., 1.);
-	const double green = std::clamp (state.frameColor.green / 255., 0., 1.);
-	const double blue = std::clamp (state.frameColor.blue / 255., 0., 1.);
-	const pixman_color_t color {colorShort (red * alpha), colorShort (green * alpha), colorShort (blue * alpha),
-	                            alphaShort};
-	pixman_image_t* source = pixman_image_create_solid_fill (&color);
-	pixman_image_composite32 (PIXMAN_OP_OVER, source, coverageImage, targetImage, 0, 0, ix, iy, ix, iy, iw, ih);
-	pixman_image_unref (source);
-	cairo_surface_mark_dirty_rectangle (target, ix, iy, iw, ih);
-
-	unsigned char* data = cairo_image_surface_get_data (coverage);
-	const int stride = cairo_image_surface_get_stride (coverage);
-	for (int y = iy; y < iy + ih; ++y)
-		std::memset (data + y * stride + ix, 0, static_cast<size_t> (iw));
-	cairo_surface_mark_dirty_rectangle (coverage, ix, iy, iw, ih);
+	if (!rasterFlushed)
+	{
+		// An error is sticky in cairo: nothing more is drawn, as for cairo's own primitives.
+		if (cairo_status (cr) != CAIRO_STATUS_SUCCESS)
+			return true;
+		cairo_surface_flush (cairo_get_target (cr));
+		rasterFlushed = true;
+	}
+	// The clip as cairo keeps it: its corner and size on the 1/256 pixel grid.
+	const CRect& c = state.clipRect;
+	CRect clip;
+	clip.left = snapToCairoGrid (c.left);
+	clip.top = snapToCairoGrid (c.top);
+	clip.right = clip.left + snapToCairoGrid (std::max (0., c.getWidth ()));
+	clip.bottom = clip.top + snapToCairoGrid (std::max (0., c.getHeight ()));
+	const auto channel = [alpha] (uint8_t v) { return colorShort (std::clamp (v / 255., 0., 1.) * alpha); };
+	const SolidColour colour = SolidColour::fromCairoShorts (channel (state.frameColor.red), channel (state.frameColor.green),
+	                                                         channel (state.frameColor.blue), alphaShort);
+	const PixelTarget target {rasterPixels, rasterStride, rasterWidth, rasterHeight};
+	PixelBounds dirty {dirtyLeft, dirtyTop, dirtyRight, dirtyBottom};
+	// cairo strokes lines along the axes as boxes only with mitred joins that keep right angles.
+	const bool rectilinear = state.lineStyle.getLineJoin () == CLineStyle::kLineJoinMiter && rasterMiterLimit >= M_SQRT2;
+	dirty.add (LineRasteriser::fill (target, outline, clip, colour, rectilinear));
+	dirtyLeft = dirty.left;
+	dirtyTop = dirty.top;
+	dirtyRight = dirty.right;
+	dirtyBottom = dirty.bottom;
 	return true;
 }
 

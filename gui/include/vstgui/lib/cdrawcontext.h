@@ -9,7 +9,6 @@
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
-typedef union pixman_image pixman_image_t;
 
 namespace VSTGUI {
 
@@ -243,9 +242,12 @@ class CairoDrawContext : public CDrawContext
 public:
 	CairoDrawContext (cairo_t* cr, const CRect& surfaceRect, double scale);
 	~CairoDrawContext () noexcept override;
-	cairo_t* getCairo () const { return cr; }
+	// The cairo context, with every pixel drawn so far made known to cairo: a caller may draw on it.
+	cairo_t* getCairo () const;
 	// Frees the calling thread's drawing memory kept between contexts (when its last window goes).
 	static void releaseThreadCaches ();
+	// The bytes of drawing memory the calling thread keeps between contexts.
+	static size_t threadCacheBytes ();
 
 protected:
 	void implDrawLine (const CPoint& start, const CPoint& end) override;
@@ -287,19 +289,20 @@ private:
 	};
 	AppliedState applied;
 
-	// A translucent line composited by cairo goes to pixman once per row of its coverage. Stroked
-	// instead in opaque white into a coverage mask the size of the target (with the same clip,
-	// matrix and pen), the same coverage goes to the target in one pixman composite with the same
-	// operator and colour: the same pixels for a fraction of the cost.
-	bool strokeThroughCoverage (const CPoint& start, const CPoint& end);
-	bool callerStateAllowsCoverage () const;
-	bool coverageUsable ();
-	int coverageState {-1}; // -1 not yet known, 0 not usable, 1 usable
-	cairo_surface_t* coverage {nullptr};
-	cairo_t* coverageCairo {nullptr};
-	pixman_image_t* coverageImage {nullptr};
-	pixman_image_t* targetImage {nullptr};
-	AppliedState coverageApplied;
+	// Antialiased lines of one colour without dashes go straight into the pixels of an image target
+	// (src/linerasteriser.h): cairo's scan converter and pixman cost ten times as much per pixel.
+	// Pixels written so are made known to cairo before it draws again (begin, getCairo, the end
+	// of the context); cairo's pending work is flushed before the first of a run of such lines.
+	bool strokeWithRasteriser (const CPoint& start, const CPoint& end);
+	bool rasterTargetUsable () const;
+	void finishRasterWrites () const;
+	bool rasterUsable {false};
+	unsigned char* rasterPixels {nullptr};
+	int rasterStride {0}, rasterWidth {0}, rasterHeight {0};
+	double rasterTolerance {0.1};
+	double rasterMiterLimit {10.};
+	mutable bool rasterFlushed {false};
+	mutable int dirtyLeft {0}, dirtyTop {0}, dirtyRight {0}, dirtyBottom {0};
 };
 
 // Records every drawing call with the state it was made in; for tests of views.

@@ -522,9 +522,7 @@ bool CairoDrawContext::strokeWithRasteriser (const CPoint& a, const CPoint& b)
 	                                                         channel (state.frameColor.blue), alphaShort);
 	const PixelTarget target {rasterPixels, rasterStride, rasterWidth, rasterHeight};
 	PixelBounds dirty {dirtyLeft, dirtyTop, dirtyRight, dirtyBottom};
-	// cairo strokes lines along the axes as boxes only with mitred joins that keep right angles.
-	const bool rectilinear = state.lineStyle.getLineJoin () == CLineStyle::kLineJoinMiter && rasterMiterLimit >= M_SQRT2;
-	dirty.add (LineRasteriser::fill (target, outline, clip, colour, rectilinear));
+	dirty.add (LineRasteriser::fill (target, outline, clip, colour));
 	dirtyLeft = dirty.left;
 	dirtyTop = dirty.top;
 	dirtyRight = dirty.right;

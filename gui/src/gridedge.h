@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <climits>
 
 namespace VSTGUI {
 namespace Raster {
@@ -73,8 +74,29 @@ struct GridEdge
 	int64_t rowsLeft;
 };
 
-// Makes the edge from (ax, ay) to (bx, by) (1/256 pixel); false for one that spans no sample row.
-bool makeEdge (int64_t ax, int64_t ay, int64_t bx, int64_t by, GridEdge& e);
+// The edge along the line (x1, y1)-(x2, y2) (y1 < y2, 1/256 pixel) from yTop to yBottom, wound
+// dir; false for one that spans no sample row.
+bool makeEdge (int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t yTop, int64_t yBottom, int dir, GridEdge& e);
+
+// The clip an outline is cut at, as cairo cuts its polygons (1/256 pixel); not at all unless cut.
+struct EdgeLimits
+{
+	bool cut {false};
+	int64_t left {0}, top {0}, right {0}, bottom {0};
+};
+
+// How far the edges reach across (1/256 pixel), as cairo measures its polygon: its scan converter
+// leaves the pixel columns beyond alone, though a whole row's trapezoid may reach into them.
+struct EdgeSpread
+{
+	int64_t left {INT64_MAX}, right {INT64_MIN};
+};
+
+// The outline's edge from (ax, ay) to (bx, by) as cairo keeps it inside the limits: the part
+// inside, and in place of the parts beyond a side the side itself over the same rows (so that the
+// winding stays). Writes up to three edges to out and returns how many; widens spread by them.
+int cutEdge (int64_t ax, int64_t ay, int64_t bx, int64_t by, const EdgeLimits& limits, GridEdge* out,
+             EdgeSpread& spread);
 
 // Places the edge at the centre of sample row `row` (exactly where stepping would bring it).
 void placeAt (GridEdge& e, int64_t row);

@@ -28,11 +28,6 @@ using namespace Raster;
 
 namespace {
 
-uint8_t coverageOfFraction (double fraction)
-{
-	return static_cast<uint8_t> (std::clamp (fraction, 0., 1.) * 255. + 0.5);
-}
-
 // The edges crossing the row, in order of their cells as cairo keeps them.
 struct ActiveList
 {
@@ -41,7 +36,7 @@ struct ActiveList
 };
 
 // One sample row: the spans between edges where the winding is not zero (the edges' cells at
-// the row's centre), then every edge a row on. Spans go to the cells (when emit) and the borders.
+// the row's centre), then every edge a row on.
 template <typename Sink>
 void sampleRow (GridEdge* edges, ActiveList& active, Sink&& sink)
 {
@@ -129,8 +124,8 @@ void insertByCell (GridEdge* edges, ActiveList& active, int index)
 }
 
 // Whether the whole pixel row can be taken at once: no edge ends inside it and none crosses
-// another by its end. Also where the edges run in the row, in 1/256 pixel.
-bool wholeRowPossible (const GridEdge* edges, const ActiveList& active, int64_t& low, int64_t& high)
+// another by its end.
+bool wholeRowPossible (const GridEdge* edges, const ActiveList& active)
 {
 	int64_t previous = INT64_MIN;
 	for (int k = 0; k < active.count; ++k)
@@ -142,14 +137,14 @@ bool wholeRowPossible (const GridEdge* edges, const ActiveList& active, int64_t&
 		if (next < previous)
 			return false;
 		previous = next;
-		low = std::min ({low, e.cell, next});
-		high = std::max ({high, e.cell, next});
 	}
 	return true;
 }
 
-// An outline cut to the clip has at most four more points than the outline.
-constexpr int kMaxEdges = StrokeOutline::kMaxPoints + 4;
+// An outline cut to a box has at most four more points than the outline; cut at the clip, each
+// of its sides becomes at most three edges (the part inside and parts along the clip's sides).
+constexpr int kMaxPoints = StrokeOutline::kMaxPoints + 4;
+constexpr int kMaxEdges = 3 * kMaxPoints;
 
 // One thread's memory for scan converting: the edges and, per pixel column, the cells (kept zero
 // between pixel rows) and the row's coverage.
@@ -159,7 +154,6 @@ struct Scratch
 	size_t bytes {0};
 	GridEdge* edges {nullptr};
 	int* items {nullptr};
-	int64_t* rows {nullptr}; // rows an edge crosses a fractional clip side in
 	double* xs {nullptr};
 	double* ys {nullptr};
 	int32_t* uncovered {nullptr};
@@ -177,8 +171,8 @@ bool reserveScratch (int columns)
 		return true;
 	LineRasteriser::releaseThreadScratch ();
 	const size_t n = static_cast<size_t> (columns) + 1;
-	// Largest alignment first: edges, rows, points, then the 32-bit cells and items, the bytes last.
-	const size_t bytes = kMaxEdges * (sizeof (GridEdge) + 2 * sizeof (int64_t) + 2 * sizeof (double) + sizeof (int)) +
+	// Largest alignment first: edges, points, then the 32-bit cells and items, the bytes last.
+	const size_t bytes = kMaxEdges * (sizeof (GridEdge) + sizeof (int)) + kMaxPoints * 2 * sizeof (double) +
 	                     n * (2 * sizeof (int32_t) + 1);
 	auto* block = static_cast<unsigned char*> (std::calloc (bytes, 1));
 	if (!block)
@@ -191,9 +185,8 @@ bool reserveScratch (int columns)
 		return at;
 	};
 	scratch.edges = reinterpret_cast<GridEdge*> (take (kMaxEdges * sizeof (GridEdge)));
-	scratch.rows = reinterpret_cast<int64_t*> (take (2 * kMaxEdges * sizeof (int64_t)));
-	scratch.xs = reinterpret_cast<double*> (take (kMaxEdges * sizeof (double)));
-	scratch.ys = reinterpret_cast<double*> (take (kMaxEdges * sizeof (double)));
+	scratch.xs = reinterpret_cast<double*> (take (kMaxPoints * sizeof (double)));
+	scratch.ys = reinterpret_cast<double*> (take (kMaxPoints * sizeof (double)));
 	scratch.uncovered = reinterpret_cast<int32_t*> (take (n * sizeof (int32_t)));
 	scratch.height = reinterpret_cast<int32_t*> (take (n * sizeof (int32_t)));
 	scratch.items = reinterpret_cast<int*> (take (kMaxEdges * sizeof (int)));
@@ -214,55 +207,73 @@ struct ClipBox
 };
 
 // A rectangle along the axes, as cairo fills the boxes of such strokes: each pixel's coverage is
-// its x overlap times its y overlap.
+// its y overlap times its x overlap in 1/256 pixel, rounded down as cairo's box converter does.
 PixelBounds fillBox (const PixelTarget& target, double left, double top, double right, double bottom,
                      const ClipBox& clip, const SolidColour& colour)
 {
-	const double xa = std::max (left, clip.left), xb = std::min (right, clip.right);
-	const double ya = std::max (top, clip.top), yb = std::min (bottom, clip.bottom);
-	PixelBounds touched;
+	// On the 1/256 grid already (the outline's points and the clip are snapped to it).
+	const int64_t xa = toFixed (std::max (left, clip.left)), xb = toFixed (std::min (right, clip.right));
+	const int64_t ya = toFixed (std::max (top, clip.top)), yb = toFixed (std::min (bottom, clip.bottom));
 	if (!(xa < xb && ya < yb))
-		return touched;
-	const int c0 = static_cast<int> (std::floor (xa)), c1 = static_cast<int> (std::ceil (xb));
-	const int r0 = static_cast<int> (std::floor (ya)), r1 = static_cast<int> (std::ceil (yb));
-	auto xOverlap = [&] (int x) { return std::min (x + 1., xb) - std::max (static_cast<double> (x), xa); };
-	const double first = xOverlap (c0), last = xOverlap (c1 - 1);
-	// A row the box covers in part, and the rows it covers whole, which share their three runs:
-	// first column, middle, last column.
-	auto partRow = [&] (int r) {
-		const double yOverlap = std::min (r + 1., yb) - std::max (static_cast<double> (r), ya);
-		uint32_t* row = rowOf (target, r);
-		row[c0] = SpanCompositor::blendOne (row[c0], coverageOfFraction (first * yOverlap), colour);
-		if (c1 - c0 > 1)
+		return {};
+	const int c0 = static_cast<int> (xa >> 8), c1 = static_cast<int> ((xb + kFixedOne - 1) >> 8);
+	const int r0 = static_cast<int> (ya >> 8), r1 = static_cast<int> ((yb + kFixedOne - 1) >> 8);
+	const int fracLeft = static_cast<int> (xa & (kFixedOne - 1)), fracRight = static_cast<int> (xb & (kFixedOne - 1));
+	// The rows of one y overlap (in 1/256, up to 256): a partial first column, the columns
+	// between, a partial last column; a box within one column takes its width.
+	auto rows = [&] (int from, int to, int height) {
+		bool leftPart = false, rightPart = false;
+		uint8_t leftCoverage = 0, rightCoverage = 0;
+		int middleFrom = c0, middleTo = c1;
+		if (c1 - c0 == 1 && (fracLeft != 0 || fracRight != 0))
 		{
-			SpanCompositor::Run (colour, coverageOfFraction (yOverlap)).apply (row + c0 + 1, c1 - c0 - 2);
-			row[c1 - 1] = SpanCompositor::blendOne (row[c1 - 1], coverageOfFraction (last * yOverlap), colour);
+			leftPart = true;
+			leftCoverage = static_cast<uint8_t> ((height * (xb - xa)) >> 8);
+			middleFrom = c1;
+		}
+		else
+		{
+			if (fracLeft != 0)
+			{
+				leftPart = true;
+				leftCoverage = static_cast<uint8_t> ((height * (kFixedOne - fracLeft)) >> 8);
+				++middleFrom;
+			}
+			if (fracRight != 0)
+			{
+				rightPart = true;
+				rightCoverage = static_cast<uint8_t> ((height * fracRight) >> 8);
+				--middleTo;
+			}
+		}
+		const SpanCompositor::Run leftRun (colour, leftCoverage);
+		const SpanCompositor::Run middle (colour, static_cast<uint8_t> (height - (height >> 8)));
+		const SpanCompositor::Run rightRun (colour, rightCoverage);
+		for (int r = from; r < to; ++r)
+		{
+			uint32_t* row = rowOf (target, r);
+			if (leftPart)
+				row[c0] = leftRun.apply (row[c0]);
+			if (middleFrom < middleTo)
+				middle.apply (row + middleFrom, middleTo - middleFrom);
+			if (rightPart)
+				row[c1 - 1] = rightRun.apply (row[c1 - 1]);
 		}
 	};
-	const int whole0 = static_cast<int> (std::ceil (ya)), whole1 = static_cast<int> (std::floor (yb));
-	if (whole0 >= whole1)
+	const int fracTop = static_cast<int> (ya & (kFixedOne - 1)), fracBottom = static_cast<int> (yb & (kFixedOne - 1));
+	if (r1 - r0 == 1 && (fracTop != 0 || fracBottom != 0))
+		rows (r0, r1, static_cast<int> (yb - ya));
+	else
 	{
-		for (int r = r0; r < r1; ++r)
-			partRow (r);
-		return {c0, r0, c1, r1};
+		int from = r0, to = r1;
+		if (fracTop != 0)
+			rows (from, from + 1, kFixedOne - fracTop), ++from;
+		if (fracBottom != 0)
+			--to;
+		rows (from, to, kFixedOne);
+		if (fracBottom != 0)
+			rows (to, to + 1, fracBottom);
 	}
-	if (r0 < whole0)
-		partRow (r0);
-	const SpanCompositor::Run wholeFirst (colour, coverageOfFraction (first));
-	const SpanCompositor::Run wholeMiddle (colour, 255);
-	const SpanCompositor::Run wholeLast (colour, coverageOfFraction (last));
-	for (int r = whole0; r < whole1; ++r)
-	{
-		uint32_t* row = rowOf (target, r);
-		row[c0] = wholeFirst.apply (row[c0]);
-		if (c1 - c0 > 1)
-		{
-			wholeMiddle.apply (row + c0 + 1, c1 - c0 - 2);
-			row[c1 - 1] = wholeLast.apply (row[c1 - 1]);
-		}
-	}
-	if (whole1 < r1)
-		partRow (whole1);
 	return {c0, r0, c1, r1};
 }
 
@@ -296,7 +307,7 @@ int clipPolygon (const double* xs, const double* ys, int n, double* outX, double
 
 int cutToBox (double* xs, double* ys, int n, double left, double top, double right, double bottom)
 {
-	double tx[kMaxEdges], ty[kMaxEdges];
+	double tx[kMaxPoints], ty[kMaxPoints];
 	auto atX = [] (double c) {
 		return [c] (double ax, double ay, double bx, double by, double& x, double& y) {
 			x = c;
@@ -321,15 +332,11 @@ int cutToBox (double* xs, double* ys, int n, double left, double top, double rig
 	return n;
 }
 
-// What ends a run of whole rows besides its two edges: the last row inside the clip, the next
-// edge's first sample row, the rows an edge crosses a clip side in.
+// What ends a run of whole rows besides its two edges: the last row drawn, the next edge's first
+// sample row.
 struct RowLimits
 {
-	int64_t lastRow, rowBottom, nextTop;
-	const int64_t* sampledRows;
-	int sampledCount, nextSampled;
-	const BorderColumn* borders; // columns that fractional clip sides cut: sampled apart
-	int borderCount;
+	int64_t lastRow, nextTop;
 };
 
 // Whole rows of one left and one right edge whose cells lie apart inside the columns, one after
@@ -344,14 +351,10 @@ int64_t twoEdgeRows (int64_t r, RowLimits limits, GridEdge* edges, ActiveList& a
 	GridEdge& b = edges[active.items[1]];
 	if (a.dir + b.dir != 0)
 		return 0;
-	// The last row the run may reach: inside the clip, before the next edge's row and the next
-	// row an edge crosses a clip side in, while both edges last the whole row.
-	int64_t end = std::min ({limits.lastRow, limits.rowBottom / kSampleRows - 1, limits.nextTop / kSampleRows - 1,
-	                         r + std::min (a.rowsLeft, b.rowsLeft) / kSampleRows - 1});
-	while (limits.nextSampled < limits.sampledCount && limits.sampledRows[limits.nextSampled] < r)
-		++limits.nextSampled;
-	if (limits.nextSampled < limits.sampledCount && limits.sampledRows[limits.nextSampled] > r)
-		end = std::min (end, limits.sampledRows[limits.nextSampled] - 1);
+	// The last row the run may reach: before the next edge's row, while both edges last the whole
+	// row.
+	const int64_t end = std::min ({limits.lastRow, flooredDivide (limits.nextTop, kSampleRows).quo - 1,
+	                               r + std::min (a.rowsLeft, b.rowsLeft) / kSampleRows - 1});
 	int64_t done = 0;
 	QuoRem ax = a.x, bx = b.x;
 	int left = INT_MAX, right = INT_MIN;
@@ -364,12 +367,6 @@ int64_t twoEdgeRows (int64_t r, RowLimits limits, GridEdge* edges, ActiveList& a
 		const int64_t lFrom = std::min (a1.quo, a2.quo) >> 8, lTo = std::max (a1.quo, a2.quo) >> 8;
 		const int64_t rFrom = std::min (b1.quo, b2.quo) >> 8, rTo = std::max (b1.quo, b2.quo) >> 8;
 		if (!(lFrom >= cells.first && lTo < rFrom && rTo < cells.end))
-			break;
-		bool nearBorder = false;
-		for (int k = 0; k < limits.borderCount; ++k)
-			nearBorder = nearBorder || ((lFrom - 1) * kFixedOne < limits.borders[k].to &&
-			                            (rTo + 2) * kFixedOne > limits.borders[k].from);
-		if (nearBorder)
 			break;
 		uint32_t* row = rowOf (target, static_cast<int> (r));
 		const int32_t cover = compositeEdge (cells, a, a1, a2, 1, 0, row, colour);
@@ -420,7 +417,7 @@ void releaseThreadScratch ()
 }
 
 PixelBounds fill (const PixelTarget& target, const StrokeOutline& outline, const CRect& clipRect,
-                  const SolidColour& colour, bool rectilinear)
+                  const SolidColour& colour)
 {
 	PixelBounds touched;
 	int n = outline.count;
@@ -439,23 +436,29 @@ PixelBounds fill (const PixelTarget& target, const StrokeOutline& outline, const
 		minY = std::min (minY, outline.y[i]);
 		maxY = std::max (maxY, outline.y[i]);
 	}
-	// The clip's whole pixels.
+	// The clip's whole pixels: cairo scan converts over them.
 	const ClipBox whole {std::floor (clip.left), std::floor (clip.top), std::ceil (clip.right), std::ceil (clip.bottom)};
-	bool boxes = rectilinear && outline.axisAligned;
+	bool cut = true;
+	bool boxes = outline.box;
 	if (boxes)
 	{
 		// cairo cuts boxes at the clip and fills them with their exact areas, unless a fractional
 		// side of the clip falls on a pixel the box reaches: then it scan converts them.
-		auto cuts = [] (double side, double from, double to) {
+		auto crosses = [] (double side, double from, double to) {
 			const double pixel = std::floor (side);
 			return side != pixel && std::floor (from) <= pixel && pixel < std::ceil (to);
 		};
-		boxes = !cuts (clip.left, minX, maxX) && !cuts (clip.right, minX, maxX) && !cuts (clip.top, minY, maxY) &&
-		        !cuts (clip.bottom, minY, maxY);
+		boxes = !crosses (clip.left, minX, maxX) && !crosses (clip.right, minX, maxX) && !crosses (clip.top, minY, maxY) &&
+		        !crosses (clip.bottom, minY, maxY);
 	}
 	else if (outline.extentLeft >= whole.left && outline.extentRight <= whole.right && outline.extentTop >= whole.top &&
 	         outline.extentBottom <= whole.bottom)
-		clip = whole; // cairo does not cut an outline that its rough extents keep inside the clip's pixels
+	{
+		// cairo does not cut an outline its rough extents keep inside the clip's whole pixels: it
+		// draws it whole in them.
+		cut = false;
+		clip = whole;
+	}
 	if (!(minX < clip.right && maxX > clip.left && minY < clip.bottom && maxY > clip.top))
 		return touched;
 	if (boxes)
@@ -475,74 +478,35 @@ PixelBounds fill (const PixelTarget& target, const StrokeOutline& outline, const
 			return touched;
 	}
 
-	// The edges, sorted by their first sample row.
+	// The edges as cairo keeps them at the clip, sorted by their first sample row.
+	EdgeLimits limits;
+	if (cut)
+		limits = {true, toFixed (clip.left), toFixed (clip.top), toFixed (clip.right), toFixed (clip.bottom)};
 	GridEdge* edges = scratch.edges;
 	int count = 0;
+	EdgeSpread spread;
 	for (int i = 0; i < n; ++i)
 	{
 		const int j = i + 1 < n ? i + 1 : 0;
-		GridEdge e;
-		if (!makeEdge (toFixed (xs[i]), toFixed (ys[i]), toFixed (xs[j]), toFixed (ys[j]), e))
-			continue;
-		int k = count++;
-		for (; k > 0 && edges[k - 1].top > e.top; --k)
-			edges[k] = edges[k - 1];
-		edges[k] = e;
+		GridEdge pieces[3];
+		const int made =
+		    cutEdge (toFixed (xs[i]), toFixed (ys[i]), toFixed (xs[j]), toFixed (ys[j]), limits, pieces, spread);
+		for (int m = 0; m < made; ++m)
+		{
+			int k = count++;
+			for (; k > 0 && edges[k - 1].top > pieces[m].top; --k)
+				edges[k] = edges[k - 1];
+			edges[k] = pieces[m];
+		}
 	}
 	if (count == 0)
 		return touched;
 
-	// The clip on the grid: whole columns inside it, the columns its fractional sides cut, and
-	// the sample rows inside it.
-	const int64_t clipLeft = toFixed (clip.left), clipRight = toFixed (clip.right);
-	const int64_t rowTop = toSampleRow (toFixed (clip.top));
-	const int64_t rowBottom = toSampleRow (toFixed (clip.bottom));
-	int inner0 = static_cast<int> ((clipLeft + 255) >> 8), inner1 = static_cast<int> (clipRight >> 8);
-	BorderColumn borders[2];
-	int borderCount = 0;
-	if (inner0 > inner1)
-	{
-		borders[borderCount++] = {inner1, clipLeft, clipRight, 0};
-		inner1 = inner0;
-	}
-	else
-	{
-		if (clipLeft < int64_t (inner0) * kFixedOne)
-			borders[borderCount++] = {inner0 - 1, clipLeft, int64_t (inner0) * kFixedOne, 0};
-		if (clipRight > int64_t (inner1) * kFixedOne)
-			borders[borderCount++] = {inner1, int64_t (inner1) * kFixedOne, clipRight, 0};
-	}
-
-	// cairo cuts an outline reaching past the clip at the clip's sides (those of the target too):
-	// where an edge crosses a side, a new vertex starts or ends edges, and the row holding it is
-	// sampled. (So a row's coverage can change with a clip side crossing it, as it does in cairo:
-	// a partial repaint gives the pixels of a full one except in such rows.)
-	int64_t* sampledRows = scratch.rows;
-	int sampledCount = 0;
-	for (const int64_t side : {clipLeft, clipRight})
-	{
-		for (int i = 0; i < count; ++i)
-		{
-			const GridEdge& e = edges[i];
-			if (!(std::min (e.x1, e.x2) < side && side < std::max (e.x1, e.x2)))
-				continue;
-			const __int128 rise = static_cast<__int128> (side - e.x1) * (e.y2 - e.y1);
-			__int128 q = rise / (e.x2 - e.x1);
-			if ((rise % (e.x2 - e.x1) != 0) && ((rise < 0) != ((e.x2 - e.x1) < 0)))
-				--q;
-			const int64_t row = toSampleRow (e.y1 + static_cast<int64_t> (q));
-			if (row > rowTop && row < rowBottom && row % kSampleRows != 0)
-				sampledRows[sampledCount++] = row / kSampleRows;
-		}
-	}
-	std::sort (sampledRows, sampledRows + sampledCount);
-	int nextSampled = 0;
-
-	const int64_t firstRow = std::max (flooredDivide (edges[0].top, kSampleRows).quo, rowTop / kSampleRows);
+	const int64_t firstRow = std::max (flooredDivide (edges[0].top, kSampleRows).quo, static_cast<int64_t> (whole.top));
 	int64_t lastRow = INT64_MIN;
 	for (int i = 0; i < count; ++i)
 		lastRow = std::max (lastRow, flooredDivide (edges[i].bottom - 1, kSampleRows).quo);
-	lastRow = std::min (lastRow, (rowBottom - 1) / kSampleRows);
+	lastRow = std::min (lastRow, static_cast<int64_t> (whole.bottom) - 1);
 
 	ActiveList active {scratch.items};
 	int next = 0;
@@ -560,13 +524,18 @@ PixelBounds fill (const PixelTarget& target, const StrokeOutline& outline, const
 	cells.uncovered = scratch.uncovered;
 	cells.height = scratch.height;
 	cells.coverage = scratch.coverage;
-	cells.first = inner0;
-	cells.end = inner1;
+	// The columns cairo's scan converter writes: the clip's whole pixels within the stroke's rough
+	// extents and the edges' reach.
+	cells.first = static_cast<int> (std::max ({whole.left, static_cast<double> (outline.extentLeft),
+	                                           static_cast<double> (flooredDivide (spread.left, kFixedOne).quo)}));
+	cells.end = static_cast<int> (std::min ({whole.right, static_cast<double> (outline.extentRight),
+	                                         static_cast<double> (-flooredDivide (-spread.right, kFixedOne).quo)}));
+	if (cells.first >= cells.end)
+		return touched;
 	touched = {INT_MAX, static_cast<int> (firstRow), INT_MIN, static_cast<int> (lastRow + 1)};
 	for (int64_t r = firstRow; r <= lastRow; ++r)
 	{
 		const int64_t g0 = r * kSampleRows, g1 = g0 + kSampleRows;
-		const int64_t s0 = std::max (g0, rowTop), s1 = std::min (g1, rowBottom);
 		// Edges beginning at the row's top join at once; one beginning inside has the row sampled.
 		for (; next < count && edges[next].top == g0; ++next)
 		{
@@ -576,51 +545,20 @@ PixelBounds fill (const PixelTarget& target, const StrokeOutline& outline, const
 		const bool starting = next < count && edges[next].top < g1;
 		if (!starting && active.count == 0)
 			continue;
-		uint32_t* row = rowOf (target, static_cast<int> (r));
-		while (nextSampled < sampledCount && sampledRows[nextSampled] < r)
-			++nextSampled;
-		const bool cut = nextSampled < sampledCount && sampledRows[nextSampled] == r;
-		int64_t low = INT64_MAX, high = INT64_MIN;
-		const bool whole = s0 == g0 && s1 == g1 && !starting && !cut && wholeRowPossible (edges, active, low, high);
-		cells.startRow (!whole);
-		if (whole && active.count == 2)
+		const bool wholeRow = !starting && wholeRowPossible (edges, active);
+		if (wholeRow && active.count == 2)
 		{
-			const RowLimits limits {lastRow,     rowBottom,    next < count ? edges[next].top : INT64_MAX,
-			                        sampledRows, sampledCount, nextSampled,
-			                        borders,     borderCount};
-			const int64_t rows = twoEdgeRows (r, limits, edges, active, cells, target, colour, inside, touched);
+			const RowLimits rowLimits {lastRow, next < count ? edges[next].top : INT64_MAX};
+			const int64_t rows = twoEdgeRows (r, rowLimits, edges, active, cells, target, colour, inside, touched);
 			if (rows > 0)
 			{
 				r += rows - 1;
 				continue;
 			}
 		}
-		if (whole)
+		cells.startRow (!wholeRow);
+		if (wholeRow)
 		{
-			// The columns the fractional clip sides cut take the row's 15 sample rows from a copy,
-			// where the edges come near them.
-			bool nearBorder = false;
-			for (int k = 0; k < borderCount; ++k)
-				nearBorder = nearBorder || (low - kFixedOne < borders[k].to && high + kFixedOne > borders[k].from);
-			if (nearBorder)
-			{
-				GridEdge copies[4];
-				int copyItems[4];
-				if (active.count <= 4)
-				{
-					ActiveList copy {copyItems, active.count};
-					for (int k = 0; k < active.count; ++k)
-					{
-						copies[k] = edges[active.items[k]];
-						copyItems[k] = k;
-					}
-					for (int64_t g = g0; g < g1; ++g)
-						sampleRow (copies, copy, [&] (int64_t a, int64_t b) {
-							for (int k = 0; k < borderCount; ++k)
-								borders[k].addSpan (a, b);
-						});
-				}
-			}
 			// Pairs of edges around non-zero winding, left one adding, right one taking away.
 			int k = 0;
 			while (k < active.count)
@@ -661,35 +599,14 @@ PixelBounds fill (const PixelTarget& target, const StrokeOutline& outline, const
 					placeAt (edges[next], g);
 					insertByCell (edges, active, next);
 				}
-				if (g < s0 || g >= s1)
-				{
-					sampleRow (edges, active, [] (int64_t, int64_t) {});
-					continue;
-				}
-				sampleRow (edges, active, [&] (int64_t a, int64_t b) {
-					cells.addSpan (a, b);
-					for (int k = 0; k < borderCount; ++k)
-						borders[k].addSpan (a, b);
-				});
+				sampleRow (edges, active, [&cells] (int64_t a, int64_t b) { cells.addSpan (a, b); });
 			}
 		}
-
 		if (cells.low <= cells.high)
 		{
-			const PixelBounds drawn = blitRow (cells, row, colour);
+			const PixelBounds drawn = blitRow (cells, rowOf (target, static_cast<int> (r)), colour);
 			touched.left = std::min (touched.left, drawn.left);
 			touched.right = std::max (touched.right, drawn.right);
-		}
-		for (int k = 0; k < borderCount; ++k)
-		{
-			BorderColumn& border = borders[k];
-			const uint8_t m = coverageOf (border.area);
-			border.area = 0;
-			if (m == 0)
-				continue;
-			row[border.x] = SpanCompositor::blendOne (row[border.x], m, colour);
-			touched.left = std::min (touched.left, border.x);
-			touched.right = std::max (touched.right, border.x + 1);
 		}
 	}
 	if (touched.left >= touched.right)

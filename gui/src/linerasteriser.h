@@ -30,13 +30,12 @@ struct PixelBounds
 namespace LineRasteriser {
 
 // Fills the outline into the target, clipped to clip (device pixels, may be fractional) and to the
-// target, with the coverage cairo's scan converter gives its pixels and cairo's way with the clip.
-// A pixel inside whole-pixel clip sides gets the same coverage wherever they are, so that a partial
-// repaint gives the pixels of a full one. rectilinear: cairo fills an outline along the axes as
-// boxes (its stroker does so for butt and square caps with mitred joins); each pixel then takes
-// its exact area. Returns the pixels it may have changed.
+// target, with the coverage cairo gives its pixels: its scan converter's, cut at the clip where
+// cairo cuts, or a box's exact areas. As in cairo, rows an outline cut at the clip shares with the
+// cut may differ slightly from the same rows drawn with a larger clip. Returns the pixels it may
+// have changed.
 PixelBounds fill (const PixelTarget& target, const StrokeOutline& outline, const CRect& clip,
-                  const SolidColour& colour, bool rectilinear);
+                  const SolidColour& colour);
 
 // The rows of coverage the calling thread keeps between lines, in bytes, and their release.
 size_t threadScratchBytes ();

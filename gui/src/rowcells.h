@@ -63,7 +63,8 @@ struct RowCells
 			return;
 		if (x < first)
 		{
-			height[first] += coveredHeight;
+			if (first < end) // no columns at all when the clip lies within one
+				height[first] += coveredHeight;
 			return;
 		}
 		uncovered[x] += uncoveredArea;
@@ -139,21 +140,6 @@ inline int32_t compositeEdge (RowCells& cells, const GridEdge& e, QuoRem x1, Quo
 	addTrapezoid (cells, e, x1, x2, sign);
 	return compositeCells (cells, row, static_cast<int> (ix1), static_cast<int> (ix2) + 1, cover, colour);
 }
-
-// A column a fractional clip edge cuts: [from, to) of it in 1/256 pixel, its area in cell units.
-struct BorderColumn
-{
-	int x;
-	int64_t from, to;
-	int32_t area;
-
-	void addSpan (int64_t x1, int64_t x2)
-	{
-		const int64_t overlap = std::min (x2, to) - std::max (x1, from);
-		if (overlap > 0)
-			area += static_cast<int32_t> (2 * overlap);
-	}
-};
 
 } // namespace Raster
 } // namespace VSTGUI

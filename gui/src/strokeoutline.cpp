@@ -156,7 +156,7 @@ void StrokeOutline::add (double px, double py)
 StrokeOutline::Result StrokeOutline::build (const CPoint& start, const CPoint& end, const Pen& pen)
 {
 	count = 0;
-	axisAligned = false;
+	box = false;
 	if (!(pen.width > 0.))
 		return Result::Empty;
 	const CGraphicsTransform& t = pen.transform;
@@ -189,17 +189,16 @@ StrokeOutline::Result StrokeOutline::build (const CPoint& start, const CPoint& e
 	if (degenerate && !round)
 		return Result::Empty;
 
-	int vertices = 0;
+	// cairo strokes nothing with a pen it would make a single point (a width under a twentieth of
+	// a pixel).
 	const double radius = pen.width / 2.;
-	if (round || pen.join == CLineStyle::kLineJoinRound)
-	{
-		vertices = penVertices (radius, pen.tolerance, t);
-		// A pen of one point (a width under a few hundredths of a pixel) strokes nothing in cairo.
-		if (vertices <= 1)
-			return Result::Empty;
-		if (vertices > kMaxPenVertices)
-			return Result::Unsupported;
-	}
+	const int vertices = penVertices (radius, pen.tolerance, t);
+	if (vertices <= 1)
+		return Result::Empty;
+	if (round && vertices > kMaxPenVertices)
+		return Result::Unsupported;
+	// A segment along an axis is a box to cairo when its caps and joins keep right angles.
+	box = !round && (ax == bx || ay == by) && pen.join == CLineStyle::kLineJoinMiter && pen.miterLimit >= M_SQRT2;
 
 	// The direction in user space: the device slope taken back through the matrix. A dot takes
 	// the x axis of the device.
@@ -222,12 +221,11 @@ StrokeOutline::Result StrokeOutline::build (const CPoint& start, const CPoint& e
 			ex = snapToCairoGrid (ux * radius * t.m11);
 			ey = snapToCairoGrid (uy * radius * t.m22);
 		}
-		axisAligned = ax == bx || ay == by;
 		add (bx + ox + ex, by + oy + ey);
 		add (bx - ox + ex, by - oy + ey);
 		add (ax - ox - ex, ay - oy - ey);
 		add (ax + ox - ex, ay + oy - ey);
-		if (pen.cap == CLineStyle::kLineCapSquare && !axisAligned)
+		if (pen.cap == CLineStyle::kLineCapSquare && ax != bx && ay != by)
 		{
 			// cairo keeps the face points between the cap's corners; with the offsets rounded on
 			// their own they may stand a 1/512 pixel off the straight side.

@@ -27,7 +27,8 @@ public:
 
 	enum class Result
 	{
-		Empty,      // nothing to draw (no width, or a zero-length segment without round caps)
+		Empty,      // nothing to draw (no width, a pen cairo makes a point of, or a zero-length
+		            // segment without round caps)
 		Outline,    // points hold the polygon
 		Unsupported // too large a round cap for the fixed point count
 	};
@@ -37,9 +38,10 @@ public:
 	int count {0};
 	double x[kMaxPoints];
 	double y[kMaxPoints];
-	// The polygon is a rectangle with sides along the axes (butt and square caps on horizontal
-	// or vertical segments): coverage is the product of its x and y overlaps.
-	bool axisAligned {false};
+	// The polygon is a rectangle with sides along the axes that cairo's stroker fills as a box
+	// (butt and square caps on a horizontal or vertical segment, mitred joins keeping right
+	// angles): coverage is the product of its x and y overlaps.
+	bool box {false};
 	// cairo's rough extents of the stroke in whole pixels (the segment's box grown by a
 	// multiple of the width that allows for any join): whether it fits the clip's whole pixels
 	// decides whether cairo cuts the outline at the clip.

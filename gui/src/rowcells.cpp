@@ -3,8 +3,9 @@
 namespace VSTGUI {
 namespace Raster {
 
-void addTrapezoid (RowCells& cells, const GridEdge& e, QuoRem x1, QuoRem x2, int sign)
+void addTrapezoid (RowCells& cells, const GridEdge& e, const QuoRem& top, const QuoRem& bottom, int sign)
 {
+	QuoRem x1 = top, x2 = bottom;
 	int64_t ix1 = x1.quo >> 8, fx1 = x1.quo & 255, ix2 = x2.quo >> 8, fx2 = x2.quo & 255;
 	if (ix1 == ix2)
 	{

@@ -90,7 +90,7 @@ struct RowCells
 
 // The trapezoid an edge cuts through a whole pixel row between its row ends, spread over the
 // cells it crosses with its height in each cell in whole sample rows.
-void addTrapezoid (RowCells& cells, const GridEdge& e, QuoRem x1, QuoRem x2, int sign);
+void addTrapezoid (RowCells& cells, const GridEdge& e, const QuoRem& top, const QuoRem& bottom, int sign);
 
 // An edge's trapezoid in the row into the cells (their range marked as touched), the edge then a
 // pixel row on.
@@ -106,38 +106,41 @@ PixelBounds blitRow (RowCells& cells, uint32_t* row, const SolidColour& colour);
 
 // Composites an edge's pixels in a whole row, the coverage left of them being `cover`, and
 // returns the coverage right of them: one or two cells worked out at once, more through the cells.
-inline int32_t compositeEdge (RowCells& cells, const GridEdge& e, QuoRem x1, QuoRem x2, int sign, int32_t cover,
-                              uint32_t* row, const SolidColour& colour)
+// The ends come by reference and are read as plain integers: a 16-byte value passed into an
+// out-of-line copy is stored in halves and reloaded whole, which stalls on every row.
+inline int32_t compositeEdge (RowCells& cells, const GridEdge& e, const QuoRem& top, const QuoRem& bottom, int sign,
+                              int32_t cover, uint32_t* row, const SolidColour& colour)
 {
-	int64_t ix1 = x1.quo >> 8, fx1 = x1.quo & 255, ix2 = x2.quo >> 8, fx2 = x2.quo & 255;
+	int64_t q1 = top.quo, r1 = top.rem, q2 = bottom.quo, r2 = bottom.rem;
+	int64_t ix1 = q1 >> 8, ix2 = q2 >> 8;
 	if (ix1 == ix2)
 	{
 		cover += sign * kFullArea;
-		const int32_t area = cover - static_cast<int32_t> (sign * (fx1 + fx2) * kSampleRows);
+		const int32_t area = cover - static_cast<int32_t> (sign * ((q1 & 255) + (q2 & 255)) * kSampleRows);
 		row[ix1] = SpanCompositor::blendOne (row[ix1], coverageOf (area), colour);
 		return cover;
 	}
 	if (ix2 < ix1)
 	{
+		std::swap (q1, q2);
+		std::swap (r1, r2);
 		std::swap (ix1, ix2);
-		std::swap (fx1, fx2);
-		std::swap (x1, x2);
 	}
 	if (ix2 == ix1 + 1)
 	{
 		// The sample rows the edge spends in the first cell, the rest in the second.
-		const int64_t dx = (x2.quo - x1.quo) * e.dy + (x2.rem - x1.rem);
-		const int64_t toCellEnd = (((ix1 + 1) * kFixedOne - x1.quo) * e.dy - x1.rem) * kSampleRows;
+		const int64_t dx = (q2 - q1) * e.dy + (r2 - r1);
+		const int64_t toCellEnd = (((ix1 + 1) * kFixedOne - q1) * e.dy - r1) * kSampleRows;
 		const int64_t rows = dividePositive (toCellEnd, dx).quo;
 		cover += static_cast<int32_t> (sign * rows * 2 * kFixedOne);
-		int32_t area = cover - static_cast<int32_t> (sign * rows * (kFixedOne + fx1));
+		int32_t area = cover - static_cast<int32_t> (sign * rows * (kFixedOne + (q1 & 255)));
 		row[ix1] = SpanCompositor::blendOne (row[ix1], coverageOf (area), colour);
 		cover += static_cast<int32_t> (sign * (kSampleRows - rows) * 2 * kFixedOne);
-		area = cover - static_cast<int32_t> (sign * (kSampleRows - rows) * fx2);
+		area = cover - static_cast<int32_t> (sign * (kSampleRows - rows) * (q2 & 255));
 		row[ix2] = SpanCompositor::blendOne (row[ix2], coverageOf (area), colour);
 		return cover;
 	}
-	addTrapezoid (cells, e, x1, x2, sign);
+	addTrapezoid (cells, e, top, bottom, sign);
 	return compositeCells (cells, row, static_cast<int> (ix1), static_cast<int> (ix2) + 1, cover, colour);
 }
 

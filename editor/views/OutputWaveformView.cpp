@@ -32,6 +32,29 @@ void drawLabel(CDrawContext* context, const char* format, double value, const CR
     context->drawString(text, box, align, true);
 }
 
+void drawBackground(CDrawContext& c, const CRect& r, double w, double h, double mid) {
+    c.setFillColor(CColor(7, 15, 20, 255));
+    c.drawRect(r, kDrawFilled);
+
+    c.setLineWidth(1.0);
+    c.setFrameColor(CColor(42, 70, 78, 205));
+    for (int k = 0; k <= 8; ++k) {
+        const double x = k == 8 ? r.right : r.left + w * k / 8.0;
+        drawVerticalDashes(&c, x, r.top + 3.0, r.bottom - 2.0, r.bottom);
+    }
+
+    const CColor faint(25, 48, 56, 220);
+    const struct {
+        double offset;
+        CColor colour;
+    } gridLines[] = {{-0.38, faint}, {-0.19, faint}, {0.0, CColor(44, 91, 101, 255)}, {0.19, faint}, {0.38, faint}};
+    for (const auto& line : gridLines) {
+        c.setFrameColor(line.colour);
+        const double y = mid + line.offset * h;
+        c.drawLine(CPoint(r.left, y), CPoint(r.right, y));
+    }
+}
+
 } // namespace
 
 OutputWaveformView::OutputWaveformView() : CView(CRect()) {}
@@ -86,26 +109,8 @@ void OutputWaveformView::draw(CDrawContext* context) {
     const double h = r.getHeight();
     const double mid = r.top + 0.55 * h;
 
-    context->setFillColor(CColor(7, 15, 20, 255));
-    context->drawRect(r, kDrawFilled);
-
-    context->setLineWidth(1.0);
-    context->setFrameColor(CColor(42, 70, 78, 205));
-    for (int k = 0; k <= 8; ++k) {
-        const double x = k == 8 ? r.right : r.left + w * k / 8.0;
-        drawVerticalDashes(context, x, r.top + 3.0, r.bottom - 2.0, r.bottom);
-    }
-
-    const CColor faint(25, 48, 56, 220);
-    const struct {
-        double offset;
-        CColor colour;
-    } gridLines[] = {{-0.38, faint}, {-0.19, faint}, {0.0, CColor(44, 91, 101, 255)}, {0.19, faint}, {0.38, faint}};
-    for (const auto& line : gridLines) {
-        context->setFrameColor(line.colour);
-        const double y = mid + line.offset * h;
-        context->drawLine(CPoint(r.left, y), CPoint(r.right, y));
-    }
+    // The background and the grids change only with the size and the zoom: kept as a picture.
+    context->drawKeptLayer(backgroundLayer, r, [r, w, h, mid](CDrawContext& c) { drawBackground(c, r, w, h, mid); });
 
     const TraceGeometry trace = traceGeometry(computeColumns(), autoScale, r);
 

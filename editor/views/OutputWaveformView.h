@@ -23,6 +23,8 @@ public:
     ~OutputWaveformView() noexcept override;
 
     void draw(VSTGUI::CDrawContext* context) override;
+    // Its background fills the whole rectangle.
+    bool isOpaque() const override { return true; }
 
     void setFrozen(bool state);
     void setWindowSeconds(int32_t seconds);
@@ -85,6 +87,7 @@ private:
     DrawnKey drawnKey(const TraceGeometry& geometry) const;
 
     PaintedKey<DrawnKey> paintedKey;
+    VSTGUI::CKeptLayer backgroundLayer;
 };
 
 } // namespace TarnwellPlugin

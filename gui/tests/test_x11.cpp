@@ -11,7 +11,7 @@
 
 #include <chrono>
 #include <csignal>
-#include <poll.h>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <poll.h>
@@ -69,6 +69,10 @@ public:
 		posix_spawn_file_actions_t actions;
 		posix_spawn_file_actions_init (&actions);
 		posix_spawn_file_actions_addclose (&actions, ready[0]);
+		// Not the test's output: a server outliving a test that died would keep ctest waiting for
+		// the end of that output.
+		for (int fd : {0, 1, 2})
+			posix_spawn_file_actions_addopen (&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
 		const char* program = options.ownIpcNamespace ? "/usr/bin/unshare" : "/usr/bin/Xvfb";
 		const bool spawned = posix_spawn (&pid, program, &actions, nullptr, argv.data (), environ) == 0;
 		posix_spawn_file_actions_destroy (&actions);

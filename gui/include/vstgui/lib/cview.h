@@ -26,6 +26,9 @@ public:
 	virtual void draw (CDrawContext* context);
 	virtual void drawRect (CDrawContext* context, const CRect& updateRect);
 	virtual bool checkUpdate (const CRect& updateRect) const { return updateRect.rectOverlap (size); }
+	// The view's draw covers every pixel of its rectangle with opaque colour (at an alpha value of 1),
+	// so what lies under it there need not be drawn (our addition; false unless a view says so).
+	virtual bool isOpaque () const { return false; }
 
 	// Marks the view clean (false) or dirty (true: also invalidates its whole rectangle).
 	virtual void setDirty (bool state = true);
@@ -130,6 +133,8 @@ public:
 
 	void draw (CDrawContext* context) override;
 	void drawRect (CDrawContext* context, const CRect& updateRect) override;
+	// An opaque background colour and no bitmap.
+	bool isOpaque () const override;
 	// Paints the background before the children; rect in the container's own coordinates.
 	virtual void drawBackgroundRect (CDrawContext* context, const CRect& rect);
 	// rect in the container's own coordinates (those of its children)

@@ -700,8 +700,8 @@ TEST(EditorHosted, TheKnobsFollowTheKnobModeTheHostAskedFor) {
             continue;
         }
         EXPECT_EQ(controller->getParamNormalized(id), before) << "a press alone leaves the value";
-        EXPECT_EQ(editKinds(*s, id),
-                  (std::vector<ComponentHandler::Edit::Kind>{ComponentHandler::Edit::kBegin, ComponentHandler::Edit::kEnd}));
+        using Kind = ComponentHandler::Edit::Kind;
+        EXPECT_EQ(editKinds(*s, id), (std::vector<Kind>{ComponentHandler::Edit::kBegin, ComponentHandler::Edit::kEnd}));
 
         // A drag: straight up (or down) in linear mode, a quarter turn round the centre in relative
         // circular mode, towards the middle of the range.
@@ -722,7 +722,8 @@ TEST(EditorHosted, TheKnobsFollowTheKnobModeTheHostAskedFor) {
             }
             double turned = 0;
             for (size_t i = 1; i < path.size(); ++i)
-                turned += std::remainder(angleAround(centre, path[i], zoom) - angleAround(centre, path[i - 1], zoom), 360.0);
+                turned += std::remainder(
+                    angleAround(centre, path[i], zoom) - angleAround(centre, path[i - 1], zoom), 360.0);
             EXPECT_NEAR(turned, towardsMiddle * 90.0, 2.0);
             expected = before + turned / kKnobRangeAngle;
         }

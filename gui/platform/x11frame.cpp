@@ -178,8 +178,9 @@ unsigned char virtualKey (KeySym sym)
 	}
 }
 
-// Key events are selected only while text is typed: unselected, they go on to the host's window
-// (X hands a key to the window under the pointer when the focus is on one of its ancestors).
+// Key events are selected only while text is typed or a pop-up menu is open: unselected, they go
+// on to the host's window (X hands a key to the window under the pointer when the focus is on one
+// of its ancestors).
 constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             StructureNotifyMask | EnterWindowMask | LeaveWindowMask;
 constexpr long kKeyEventMask = KeyPressMask | KeyReleaseMask;
@@ -239,7 +240,8 @@ public:
 	}
 	PlatformType getPlatformType () const override { return PlatformType::kX11EmbedWindowID; }
 
-	// Only while text is typed: a click on a knob must leave the keys with the host.
+	// Only while text is typed or a pop-up menu is open: a click on a knob must leave the keys
+	// with the host.
 	void setKeyboardFocus (bool state) override
 	{
 		if (state == keyboardFocus)

@@ -787,8 +787,11 @@ void CFrame::setFocusView (CView* view)
 
 void CFrame::updateKeyboardFocus ()
 {
+	// A text being typed, and an open pop-up menu (modal: Escape, the arrows and Return are its).
 	auto* edit = dynamic_cast<CTextEdit*> (focusView);
-	const bool want = edit && edit->isEditingText () && !inClose;
+	const bool typing = edit && edit->isEditingText ();
+	const bool menuOpen = dynamic_cast<IOptionMenuPopup*> (focusView) != nullptr;
+	const bool want = (typing || menuOpen) && !inClose;
 	if (want == keyboardFocus)
 		return;
 	keyboardFocus = want;

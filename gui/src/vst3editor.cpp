@@ -457,6 +457,26 @@ bool VST3Editor::setZoomFactor (double factor)
 	return true;
 }
 
+void VST3Editor::setKnobMode (int32_t mode)
+{
+	const bool known = mode == kCircularMode || mode == kRelativCircularMode || mode == kLinearMode;
+	knobMode = known ? mode : -1;
+}
+
+int32_t VST3Editor::getKnobMode () const
+{
+	if (knobMode >= 0)
+		return knobMode;
+	// The SDK's controller keeps what the host set, for the whole module; the two enumerations
+	// are kept apart, as a host may pass any number.
+	switch (Vst::EditController::getHostKnobMode ())
+	{
+		case Vst::kRelativCircularMode: return kRelativCircularMode;
+		case Vst::kLinearMode: return kLinearMode;
+		default: return kCircularMode;
+	}
+}
+
 tresult PLUGIN_API VST3Editor::setContentScaleFactor (ScaleFactor factor)
 {
 	const tresult result = VSTGUIEditor::setContentScaleFactor (factor);

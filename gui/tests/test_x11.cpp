@@ -248,6 +248,21 @@ struct X11Session
 		auto* root = dynamic_cast<CViewContainer*> (editor->getFrame ()->getView (0));
 		return root ? dynamic_cast<CKnob*> (root->getView (2)) : nullptr;
 	}
+	// The description's option menu (Mode), at 100, 75 and 120 x 22.
+	COptionMenu* menu () const
+	{
+		auto* root = dynamic_cast<CViewContainer*> (editor->getFrame ()->getView (0));
+		return root ? dynamic_cast<COptionMenu*> (root->getView (3)) : nullptr;
+	}
+	// A key pressed on the server's keyboard, as it reaches the editor's window (when selected).
+	void key (KeySym sym)
+	{
+		XEvent e {};
+		e.xkey.type = KeyPress;
+		e.xkey.keycode = XKeysymToKeycode (server.display, sym);
+		e.xkey.same_screen = True;
+		send (e, KeyPressMask);
+	}
 	// The text edit inside the description's inner container.
 	CTextEdit* textEdit () const
 	{
@@ -1057,6 +1072,98 @@ TEST (X11, TheFocusFallsBackWhenTheWindowThatHadItIsGone)
 	// And the editor goes on working.
 	x.button (true, 1, 60, 160);
 	EXPECT_TRUE (x.pumpUntil ([&] { return x.focus () == x.child; }));
+}
+
+// An open pop-up menu is modal: it takes the keyboard as a typed text does (Escape, the arrows,
+// Page Up/Down and Return are its), from the server and from the host's onKeyDown alike, and gives
+// it back however it closes.
+TEST (X11, AnOpenMenuHasTheKeyboardUntilItClosesHoweverItCloses)
+{
+	// The SDK's VirtualKeyCodes (pluginterfaces/base/keycodes.h) that a host passes to onKeyDown.
+	constexpr int16 kHostReturn = 4, kHostEscape = 6, kHostDown = 14;
+	enum class End { XEscape, XDownReturn, XPages, HostEscape, HostDownReturn, ClickOutside, Close };
+	struct Case
+	{
+		const char* name;
+		End end;
+		int chosen; // the menu's index afterwards
+	};
+	const Case cases[] = {
+	    {"Escape from the server", End::XEscape, 0},
+	    {"Down and Return from the server", End::XDownReturn, 1},
+	    {"Page Down, Page Up and Escape from the server (a list longer than the frame)", End::XPages, 0},
+	    {"Escape from the host", End::HostEscape, 0},
+	    {"Down and Return from the host", End::HostDownReturn, 1},
+	    {"a click outside the list", End::ClickOutside, 0},
+	    {"closing the editor", End::Close, 0},
+	};
+	for (const auto& k : cases)
+	{
+		X11Session x;
+		if (!x.available ())
+			GTEST_SKIP () << "no Xvfb";
+		ASSERT_TRUE (x.open ()) << k.name;
+		Display* dpy = x.server.display;
+		auto menu = SharedPointer<COptionMenu> (x.menu ());
+		ASSERT_TRUE (menu) << k.name;
+		for (const char* entry : {"Soft", "Hard", "Deep"})
+			menu->addEntry (entry);
+		if (k.end == End::XPages)
+			for (int i = 0; i < 40; ++i)
+				menu->addEntry ("More " + std::to_string (i));
+		menu->setCurrent (0);
+		XSetInputFocus (dpy, x.parent, RevertToPointerRoot, CurrentTime);
+		XSync (dpy, False);
+		x.pump ();
+
+		x.button (true, 1, 150, 85);
+		x.button (false, 1, 150, 85, Button1Mask);
+		ASSERT_NE (menu->getPopupView (), nullptr) << k.name;
+		EXPECT_TRUE (x.pumpUntil ([&] { return x.focus () == x.child; })) << k.name << ": the menu takes the keyboard";
+		EXPECT_NE (x.childEventMasks () & KeyPressMask, 0) << k.name;
+		// A letter does nothing to it, and it stays open.
+		x.key (XK_a);
+		ASSERT_NE (menu->getPopupView (), nullptr) << k.name;
+
+		switch (k.end)
+		{
+			case End::XEscape: x.key (XK_Escape); break;
+			case End::XDownReturn:
+				x.key (XK_Down);
+				x.key (XK_Return);
+				break;
+			case End::XPages:
+			{
+				auto* popup = dynamic_cast<IOptionMenuPopup*> (menu->getPopupView ());
+				ASSERT_TRUE (popup && popup->isScrollable ()) << k.name;
+				x.key (XK_Page_Down);
+				EXPECT_EQ (popup->getFirstVisible (), popup->getVisibleRows ()) << k.name << ": a page on";
+				x.key (XK_Page_Up);
+				EXPECT_EQ (popup->getFirstVisible (), 0) << k.name << ": and back";
+				x.key (XK_Escape);
+				break;
+			}
+			case End::HostEscape:
+				EXPECT_EQ (x.editor->onKeyDown (0, kHostEscape, 0), kResultTrue) << k.name;
+				break;
+			case End::HostDownReturn:
+				EXPECT_EQ (x.editor->onKeyDown (0, kHostDown, 0), kResultTrue) << k.name;
+				EXPECT_EQ (x.editor->onKeyDown (0, kHostReturn, 0), kResultTrue) << k.name;
+				break;
+			case End::ClickOutside:
+				x.button (true, 1, 350, 200);
+				x.button (false, 1, 350, 200, Button1Mask);
+				break;
+			case End::Close: x.editor->removed (); break;
+		}
+		if (k.end != End::Close)
+		{
+			EXPECT_EQ (menu->getPopupView (), nullptr) << k.name << ": closed";
+			EXPECT_EQ (menu->getCurrentIndex (), k.chosen) << k.name;
+			EXPECT_EQ (x.childEventMasks () & KeyPressMask, 0) << k.name;
+		}
+		EXPECT_TRUE (x.pumpUntil ([&] { return x.focus () == x.parent; })) << k.name << ": given back";
+	}
 }
 
 // A view that fills its rectangle with the colour it is given, and counts its draws.

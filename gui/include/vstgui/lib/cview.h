@@ -268,7 +268,7 @@ public:
 	void setFocusView (CView* view);
 	CView* getFocusView () const { return focusView; }
 	// Internal: asks the platform frame for the keyboard focus while a text edit with the focus
-	// is editing, and lets it go otherwise.
+	// is editing or an option menu's pop-up has the focus, and lets it go otherwise.
 	void updateKeyboardFocus ();
 	bool hasKeyboardFocus () const { return keyboardFocus; }
 

@@ -391,6 +391,48 @@ TEST_F(SkippedRedrawInTheEditor, SnapshotsThatChangeNothingShownRepaintNothing) 
     EXPECT_TRUE(invalidates(*frame(), *editor->tempoRateKnob));
 }
 
+// A kick's tail that hosts keep sending while the transport is stopped decays for minutes without
+// ever reaching 0. Once the autoscale's cap (7) leaves it far under a pixel, new points show
+// nothing: no repaint; a change one can see still repaints at once.
+TEST_F(SkippedRedrawInTheEditor, ATailDecayingBelowWhatShowsRepaintsNothingAndAVisibleChangeRepaints) {
+    // One snapshot of a 45 Hz tail at this amplitude, signs alternating as a low sine's do.
+    auto tail = [](double amplitude) {
+        std::vector<float> wave(128);
+        for (size_t i = 0; i < wave.size(); ++i)
+            wave[i] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * 45.0 * static_cast<double>(i) / 44100.0 +
+                                                              0.3 * static_cast<double>(i)));
+        return wave;
+    };
+    auto waveformRepainted = [&] {
+        tick();
+        const bool repainted = frame()->getDirtyRect().rectOverlap(frameRectOf(*editor->outputWaveform));
+        paint(*frame());
+        return repainted;
+    };
+    // The kick, then its tail falling from 0.5 to 1e-7 over two seconds (60 snapshots).
+    publish(0.8f, tail(0.8), 1);
+    EXPECT_TRUE(waveformRepainted());
+    for (int i = 0; i < 60; ++i) {
+        publish(0.5f, tail(0.5 * std::pow(2e-7, i / 59.0)), 1);
+        waveformRepainted();
+    }
+    // A window (480 points, 30 snapshots) later the view shows only the tail under 1e-7: at 7 times,
+    // 0.43 of the view's height is far less than 1/64 pixel for a view of any height on a screen.
+    const double viewHeight = editor->outputWaveform->getViewSize().getHeight();
+    ASSERT_LT(0.43 * viewHeight * 7.0 * 1e-7 * frame()->getZoom(), 1.0 / 64.0);
+    for (int i = 0; i < 31; ++i) {
+        publish(1e-7f, tail(1e-7), 1);
+        waveformRepainted();
+    }
+    for (int i = 0; i < 120; ++i) {
+        publish(1e-7f, tail(1e-7 * std::pow(1e-3, i / 119.0)), 1);
+        EXPECT_FALSE(waveformRepainted()) << "snapshot " << i;
+    }
+    // 0.01 at 7 times is 7 % of full scale: several pixels.
+    publish(0.01f, tail(0.01), 1);
+    EXPECT_TRUE(waveformRepainted());
+}
+
 TEST_F(SkippedRedrawInTheEditor, TheWorkspaceFollowsTheValuesOfItsPageOnTheTick) {
     enterMenuMode();
     ASSERT_EQ(editor->gateWorkspace->page, kWaveAreaExtendedFx);

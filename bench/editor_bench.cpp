@@ -1,14 +1,22 @@
-// CPU cost of the open editor, measured through the bundle as a Linux host runs it: idle and while
-// the default pattern plays (120 BPM, sequencer on), at zoom 0.65, 1 and 2, for one editor and for
-// several open at once in one host on one X server. The X server's CPU is shown apart.
+// CPU cost of the open editor, measured through the bundle as a Linux host runs it, at zoom 0.65, 1
+// and 2, for one editor and for several open at once in one host on one X server; the X server's CPU
+// is shown apart. The host calls process in real time all along, as hosts do also while the
+// transport is stopped, and the rows follow one session:
+//
+//   idle fresh  the editors just opened, the transport stopped, nothing played yet
+//   playing     the default pattern (120 BPM, sequencer on)
+//   idle tail   the transport stopped after the pattern played a few seconds, its tail decaying
+//   hidden      the pattern playing again with the host's windows unmapped (a host that closes the
+//               plug-in's window by hiding it, the editor still attached)
 //
 //   ./build/bench/editor_bench [--bundle DIR]... [--seconds S] [--zoom Z]... [--instances N]...
 //
 // Each --bundle (default: this build's) is measured by the same harness, so an older build's bundle
-// and this one compare in one run. Every row runs in a child process of its own with an Xvfb of its
-// own; only the time after the editors are open and have settled is measured (S seconds each,
-// default 1). "engine" is the same host playing with no editor open; "editor" is the process's CPU
-// minus that, and "editor+X" adds the X server's. Figures are % of one core.
+// and this one compare in one run. Every editor count and zoom runs in a child process of its own
+// with an Xvfb of its own; only the time after the editors are open and each state has settled is
+// measured (S seconds each, default 1). The rows of zoom "-" are the same host with no editor open
+// (the engine); "editor" is the process's CPU minus the engine's in the same state ("hidden": minus
+// the engine playing), and "editor+X" adds the X server's. Figures are % of one core.
 
 #include "grundmoor/testhost/EditorSession.h"
 
@@ -22,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -39,7 +48,33 @@ using Clock = PlugFrameRunLoop::Clock;
 namespace {
 
 constexpr Steinberg::Vst::ParamID kSequencerEnabled = 440;
-constexpr double kSettleSeconds = 0.5; // after open, and after the transport starts, before measuring
+constexpr double kSettleSeconds = 0.5;        // after open, and after the transport starts, before measuring
+constexpr double kPlayBeforeTailSeconds = 3.0; // the pattern plays at least this long before the tail row
+
+// The states measured, in the order a session goes through them; the name of each in the child's
+// report and in the table.
+enum class State { kIdleFresh, kPlaying, kIdleTail, kHidden };
+constexpr State kStates[] = {State::kIdleFresh, State::kPlaying, State::kIdleTail, State::kHidden};
+const char* nameOf(State s) {
+    switch (s) {
+    case State::kIdleFresh: return "idle fresh";
+    case State::kPlaying: return "playing";
+    case State::kIdleTail: return "idle tail";
+    case State::kHidden: return "hidden";
+    }
+    return "";
+}
+const char* keyOf(State s) {
+    switch (s) {
+    case State::kIdleFresh: return "fresh";
+    case State::kPlaying: return "play";
+    case State::kIdleTail: return "tail";
+    case State::kHidden: return "hidden";
+    }
+    return "";
+}
+// The engine's state that a row's editor figure is taken apart from.
+State engineStateOf(State s) { return s == State::kHidden ? State::kPlaying : s; }
 
 struct Options {
     std::vector<std::filesystem::path> bundles;
@@ -125,18 +160,18 @@ Clock::time_point after(Clock::time_point t, double seconds) {
     return t + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
-// Plays the default pattern on every session in real time for warm-up + measured seconds, the
-// editors' loops running between the blocks; measures the last `seconds`.
-CpuWindow play(Sessions& sessions, Meter& meter, double seconds) {
+// Runs every session's host in real time for settle + seconds, the transport playing the default
+// pattern or stopped (a host goes on calling process then), the editors' loops running between the
+// blocks; measures the last `seconds` (nothing when 0).
+CpuWindow run(Sessions& sessions, Meter& meter, bool playing, double settleSeconds, double seconds) {
     for (auto& s : sessions) {
         auto& host = s->host();
         host.transport().tempo = 120.0;
-        host.transport().playing = true;
-        if (host.controller()->getParamNormalized(kSequencerEnabled) < 0.5) host.setParameter(kSequencerEnabled, 1.0);
+        host.transport().playing = playing;
     }
     const double rate = sessions.front()->host().sampleRate();
     const int32_t block = sessions.front()->host().maxBlockSize();
-    const auto settle = static_cast<int64_t>(std::llround(kSettleSeconds * rate));
+    const auto settle = static_cast<int64_t>(std::llround(settleSeconds * rate));
     const auto total = settle + static_cast<int64_t>(std::llround(seconds * rate));
     const auto start = Clock::now();
     bool measuring = false;
@@ -150,13 +185,16 @@ CpuWindow play(Sessions& sessions, Meter& meter, double seconds) {
         done += n;
         pumpAll(sessions, after(start, static_cast<double>(done) / rate));
     }
-    const CpuWindow w = meter.stop();
-    for (auto& s : sessions) s->host().transport().playing = false;
-    return w;
+    return measuring ? meter.stop() : CpuWindow{};
+}
+
+void report(FILE* out, State state, const CpuWindow& w) {
+    std::fprintf(out, "%s %.17g %.17g %.17g\n", keyOf(state), w.process, w.server, w.wall);
 }
 
 // One child's work: `count` hosts of the bundle on one Xvfb, their editors open at `zoom` (none:
-// no editor at all); prints "idle" (editors only) and "play" windows as lines to `out`.
+// no editor at all), through the states in order; prints one window per state as a line to `out`
+// (no "hidden" without editors).
 int measureInChild(const std::filesystem::path& bundle, int count, std::optional<double> zoom, double seconds,
                    FILE* out) {
     const auto base = EditorLayout::fromFile(EditorLayout::descriptionOfBundle(bundle)).templateRect();
@@ -191,14 +229,21 @@ int measureInChild(const std::filesystem::path& bundle, int count, std::optional
             XMoveWindow(display.display(), s.viewHost().window().id(), (i % 2) * width, (i / 2) * height);
             XSync(display.display(), False);
         }
-        pumpAll(sessions, after(Clock::now(), kSettleSeconds));
-        meter.start();
-        pumpAll(sessions, after(Clock::now(), seconds));
-        const CpuWindow idle = meter.stop();
-        std::fprintf(out, "idle %.17g %.17g %.17g\n", idle.process, idle.server, idle.wall);
     }
-    const CpuWindow playing = play(sessions, meter, seconds);
-    std::fprintf(out, "play %.17g %.17g %.17g\n", playing.process, playing.server, playing.wall);
+    // The sequencer on from the start: the fresh editor shows it before its window is measured.
+    for (auto& s : sessions)
+        if (s->host().controller()->getParamNormalized(kSequencerEnabled) < 0.5)
+            s->host().setParameter(kSequencerEnabled, 1.0);
+    report(out, State::kIdleFresh, run(sessions, meter, false, kSettleSeconds, seconds));
+    report(out, State::kPlaying, run(sessions, meter, true, kSettleSeconds, seconds));
+    run(sessions, meter, true, std::max(0.0, kPlayBeforeTailSeconds - kSettleSeconds - seconds), 0.0);
+    report(out, State::kIdleTail, run(sessions, meter, false, 0.0, seconds));
+    if (zoom) {
+        // Closed in the host by hiding: the top-levels unmapped, the editors neither removed nor told.
+        for (auto& s : sessions) XUnmapWindow(display.display(), s->viewHost().window().id());
+        XSync(display.display(), False);
+        report(out, State::kHidden, run(sessions, meter, true, kSettleSeconds, seconds));
+    }
     std::fflush(out);
     // Torn down in reverse, so that each session puts back the environment the one before it saw.
     while (!sessions.empty()) sessions.pop_back();
@@ -207,8 +252,11 @@ int measureInChild(const std::filesystem::path& bundle, int count, std::optional
 
 struct Measured {
     bool ok = false;
-    std::optional<CpuWindow> idle;
-    CpuWindow playing;
+    std::map<State, CpuWindow> windows;
+    CpuWindow of(State s) const {
+        const auto it = windows.find(s);
+        return it == windows.end() ? CpuWindow{} : it->second;
+    }
 };
 
 Measured measure(const std::filesystem::path& bundle, int count, std::optional<double> zoom, double seconds) {
@@ -241,11 +289,11 @@ Measured measure(const std::filesystem::path& bundle, int count, std::optional<d
     std::istringstream lines(text);
     std::string kind;
     CpuWindow w;
-    while (lines >> kind >> w.process >> w.server >> w.wall) {
-        if (kind == "idle") m.idle = w;
-        if (kind == "play") m.playing = w;
-    }
-    m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && m.playing.wall > 0;
+    while (lines >> kind >> w.process >> w.server >> w.wall)
+        for (State s : kStates)
+            if (kind == keyOf(s)) m.windows[s] = w;
+    m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && m.of(State::kIdleTail).wall > 0 &&
+           (!zoom || m.of(State::kHidden).wall > 0);
     return m;
 }
 
@@ -302,40 +350,44 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "editor_bench: Xvfb is not installed\n");
         return 77; // nothing to measure here: the smoke test skips, as the other Xvfb tests do
     }
-    std::printf("CPU in %% of one core over %.3g s windows, after the editors are open and settled.\n", o.seconds);
+    std::printf("CPU in %% of one core over %.3g s windows, after the editors are open and each state has settled;\n"
+                "zoom \"-\": the host with no editor open (the engine), which each editor row is taken apart from.\n",
+                o.seconds);
     for (size_t b = 0; b < o.bundles.size(); ++b)
         std::printf("  [%c] %s\n", static_cast<char>('A' + b), o.bundles[b].c_str());
-    std::printf("%-8s %5s %7s %4s %8s %7s %7s %8s %9s\n", "state", "zoom", "editors", "", "process", "engine",
+    std::printf("%-10s %5s %7s %4s %8s %7s %7s %8s %9s\n", "state", "zoom", "editors", "", "process", "engine",
                 "editor", "X server", "editor+X");
 
     bool ok = true;
     for (int count : o.instances) {
-        // The engine alone, with no editor open: what playing costs the process without an editor.
-        std::vector<double> engine(o.bundles.size(), 0.0);
-        for (size_t b = 0; b < o.bundles.size(); ++b) {
-            const Measured m = measure(o.bundles[b], count, std::nullopt, o.seconds);
-            ok = ok && m.ok;
-            engine[b] = m.playing.processPercent();
-            std::printf("%-8s %5s %7d [%c] %8.2f %7s %7s %8.2f %9s\n", "engine", "-", count, static_cast<char>('A' + b),
-                        m.playing.processPercent(), "", "", m.playing.serverPercent(), "");
+        // The engine alone, with no editor open: what each state costs the process without an editor.
+        std::vector<Measured> engine;
+        for (const auto& bundle : o.bundles) {
+            engine.push_back(measure(bundle, count, std::nullopt, o.seconds));
+            ok = ok && engine.back().ok;
         }
+        for (State state : {State::kIdleFresh, State::kPlaying, State::kIdleTail})
+            for (size_t b = 0; b < o.bundles.size(); ++b) {
+                const CpuWindow w = engine[b].of(state);
+                std::printf("%-10s %5s %7d [%c] %8.2f %7s %7s %8.2f %9s%s\n", nameOf(state), "-", count,
+                            static_cast<char>('A' + b), w.processPercent(), "", "", w.serverPercent(), "",
+                            engine[b].ok ? "" : "  (failed)");
+            }
         for (double zoom : o.zooms) {
             std::vector<Measured> results;
             for (const auto& bundle : o.bundles) {
                 results.push_back(measure(bundle, count, zoom, o.seconds));
                 ok = ok && results.back().ok;
             }
-            for (const bool playing : {false, true})
+            for (State state : kStates)
                 for (size_t b = 0; b < o.bundles.size(); ++b) {
                     const Measured& m = results[b];
-                    const CpuWindow w = playing ? m.playing : m.idle.value_or(CpuWindow{});
-                    const double base = playing ? engine[b] : 0.0;
+                    const CpuWindow w = m.of(state);
+                    const double base = engine[b].of(engineStateOf(state)).processPercent();
                     const double editor = w.processPercent() - base;
-                    char engineText[16] = "-";
-                    if (playing) std::snprintf(engineText, sizeof(engineText), "%.2f", base);
-                    std::printf("%-8s %5.3g %7d [%c] %8.2f %7s %7.2f %8.2f %9.2f%s\n", playing ? "playing" : "idle",
-                                zoom, count, static_cast<char>('A' + b), w.processPercent(), engineText, editor,
-                                w.serverPercent(), editor + w.serverPercent(), m.ok ? "" : "  (failed)");
+                    std::printf("%-10s %5.3g %7d [%c] %8.2f %7.2f %7.2f %8.2f %9.2f%s\n", nameOf(state), zoom, count,
+                                static_cast<char>('A' + b), w.processPercent(), base, editor, w.serverPercent(),
+                                editor + w.serverPercent(), m.ok ? "" : "  (failed)");
                 }
         }
     }

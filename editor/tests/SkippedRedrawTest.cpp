@@ -12,8 +12,10 @@
 #include "views/OutputWaveformView.h"
 #include "views/TempoDisplayView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,30 @@ bool invalidates(const CFrame& frame, const CView& view) {
     CRect dirty = frame.getDirtyRect();
     const CRect r = frameRectOf(view);
     return !dirty.isEmpty() && dirty.rectOverlap(r) && dirty.bound(r) == r;
+}
+
+// The platform side of a frame whose window the host hides and shows, as the X11 one reports it;
+// it keeps what it was asked to repaint.
+struct HideableWindow : IPlatformFrame {
+    bool shown = true;
+    std::vector<CRect> invalidated;
+    void invalidRect(const CRect& rect) override { invalidated.push_back(rect); }
+    void setSize(const CRect&) override {}
+    PlatformType getPlatformType() const override { return PlatformType::kOffscreen; }
+    bool isViewable() const override { return shown; }
+};
+
+// Gives the frame such a window (the frame owns it).
+HideableWindow* hideableWindow(CFrame& frame) {
+    auto window = std::make_unique<HideableWindow>();
+    HideableWindow* w = window.get();
+    frame.setPlatformFrame(std::move(window));
+    return w;
+}
+
+bool askedToRepaint(const HideableWindow& window, const CRect& area) {
+    return std::any_of(window.invalidated.begin(), window.invalidated.end(),
+                       [&](const CRect& r) { return r.rectOverlap(area); });
 }
 
 void appendPoint(OutputWaveformView& view, float point) {
@@ -105,6 +131,10 @@ TEST(SkippedRedraw, TheWaveformRepaintsOnTheTickOnlyWhenItsPictureWouldChange) {
         {"transparent, with a new point", [](OutputWaveformView& v) {
              v.setAlphaValue(0.0f);
              v.getFrame()->clearDirtyRect();
+             appendPoint(v, 0.3f);
+         }, false},
+        {"in a hidden window, with a new point", [](OutputWaveformView& v) {
+             hideableWindow(*v.getFrame())->shown = false;
              appendPoint(v, 0.3f);
          }, false},
     };
@@ -238,6 +268,27 @@ TEST_F(SkippedReductionRedraw, ItsOwnTimerRepaintsOnlyForOtherLitSegments) {
     }
 }
 
+// While the window is hidden the timer asks for nothing; the first tick after it shows catches up.
+TEST_F(SkippedReductionRedraw, ItsTimerAsksNothingOfAHiddenWindow) {
+    auto frame = makeFrame(300, 300);
+    HideableWindow* window = hideableWindow(*frame);
+    auto* view = new CompressionReductionMeterView(CRect(100, 50, 140, 230), &record);
+    frame->addView(view);
+    publish(10.0f);
+    paint(*frame);
+    window->invalidated.clear();
+    window->shown = false;
+    for (float db : {12.0f, 20.0f, 30.0f}) {
+        publish(db);
+        EXPECT_EQ(loop.advance(33), 1);
+    }
+    EXPECT_TRUE(window->invalidated.empty());
+    EXPECT_TRUE(frame->getDirtyRect().isEmpty());
+    window->shown = true;
+    loop.advance(33);
+    EXPECT_EQ(frame->getDirtyRect(), view->getViewSize());
+}
+
 // --- in the editor --------------------------------------------------------------------------------
 
 class SkippedRedrawInTheEditor : public EditorFixture {
@@ -285,6 +336,37 @@ TEST_F(SkippedRedrawInTheEditor, ASnapshotRepaintsTheWaveformAndTheMeterOnceAndT
     tick();
     EXPECT_TRUE(invalidates(*frame(), *editor->outputWaveform));
     EXPECT_FALSE(frame()->getDirtyRect().rectOverlap(frameRectOf(*editor->outputMeter)));
+}
+
+// A host may hide the editor's window without removing the editor: the snapshots still reach the
+// views' data, so that the window shows the present trace and levels when it shows again, but the
+// ticks ask for no repaint of them meanwhile.
+TEST_F(SkippedRedrawInTheEditor, AHiddenWindowAsksForNoRedrawWhileTheSnapshotsGoOn) {
+    HideableWindow* window = hideableWindow(*frame());
+    window->shown = false;
+    const uint64_t pointsBefore = editor->outputWaveform->sampleCount;
+    float peak = 0.0f;
+    for (int i = 0; i < 4; ++i) {
+        peak = 0.2f + 0.1f * static_cast<float>(i);
+        publish(peak, std::vector<float>(128, 0.1f * static_cast<float>(i + 1)));
+        tick();
+    }
+    const CRect waveform = frameRectOf(*editor->outputWaveform);
+    const CRect meter = frameRectOf(*editor->outputMeter);
+    EXPECT_FALSE(askedToRepaint(*window, waveform));
+    EXPECT_FALSE(askedToRepaint(*window, meter));
+    EXPECT_EQ(editor->outputWaveform->sampleCount,
+              std::min<uint64_t>(pointsBefore + 4 * 16, OutputWaveformView::kRingSize)); // 16 points a snapshot
+    EXPECT_FLOAT_EQ(editor->outputMeter->peakLeft, peak);
+
+    // The window repaints itself whole when it shows; the views' own checks catch up too (the meter's
+    // with the next snapshot, the same level again).
+    window->shown = true;
+    window->invalidated.clear();
+    publish(peak, {});
+    tick();
+    EXPECT_TRUE(askedToRepaint(*window, waveform));
+    EXPECT_TRUE(askedToRepaint(*window, meter));
 }
 
 TEST_F(SkippedRedrawInTheEditor, SnapshotsThatChangeNothingShownRepaintNothing) {

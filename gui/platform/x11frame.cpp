@@ -3,6 +3,7 @@
 #include "platform.h"
 #include "runloophandler.h"
 #include "x11image.h"
+#include "x11viewability.h"
 
 #include "vstgui/lib/cdrawcontext.h"
 #include "vstgui/lib/cinvalidrectlist.h"
@@ -180,9 +181,10 @@ unsigned char virtualKey (KeySym sym)
 
 // Key events are selected only while text is typed or a pop-up menu is open: unselected, they go
 // on to the host's window (X hands a key to the window under the pointer when the focus is on one
-// of its ancestors).
+// of its ancestors). Visibility changes tell when the window shows again, also past an ancestor we
+// could not follow.
 constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                            StructureNotifyMask | EnterWindowMask | LeaveWindowMask;
+                            StructureNotifyMask | EnterWindowMask | LeaveWindowMask | VisibilityChangeMask;
 constexpr long kKeyEventMask = KeyPressMask | KeyReleaseMask;
 
 class X11Frame : public IPlatformFrame
@@ -197,6 +199,9 @@ public:
 		gc = XCreateGC (display, window, 0, nullptr);
 		windows ()[window] = this;
 		XMapWindow (display, window);
+		// Read after the map: a host may attach before it shows its window, and paints wait until then.
+		viewability = std::make_unique<X11Viewability> (display, window);
+		viewability->update ();
 		XFlush (display);
 		handler = new EventHandler (this);
 		runLoop->registerEventHandler (handler, ConnectionNumber (display));
@@ -218,6 +223,7 @@ public:
 		handler->frame = nullptr;
 		handler->release ();
 		runLoop->release ();
+		viewability.reset (); // its selections go while the connection is still open
 		windows ().erase (window);
 		if (windows ().empty ())
 			CairoDrawContext::releaseThreadCaches (); // the last window's drawing memory
@@ -228,7 +234,12 @@ public:
 		releaseDisplay ();
 	}
 
-	void invalidRect (const CRect& rect) override { dirty.add (rect); }
+	// A hidden window collects nothing: it is painted whole when it shows again.
+	void invalidRect (const CRect& rect) override
+	{
+		if (viewability->isViewable ())
+			dirty.add (rect);
+	}
 	void setSize (const CRect& rect) override
 	{
 		width = windowSide (rect.getWidth ());
@@ -239,6 +250,7 @@ public:
 		dirty.add (CRect (0, 0, frame->getWidth (), frame->getHeight ()));
 	}
 	PlatformType getPlatformType () const override { return PlatformType::kX11EmbedWindowID; }
+	bool isViewable () const override { return viewability->isViewable (); }
 
 	// Only while text is typed or a pop-up menu is open: a click on a knob must leave the keys
 	// with the host.
@@ -286,10 +298,13 @@ public:
 			{
 				XEvent e;
 				XNextEvent (display, &e);
+				X11Viewability::handleEvent (e);
 				auto it = windows ().find (e.xany.window);
 				if (it != windows ().end ())
 					it->second->dispatch (e);
 			}
+			for (auto& [w, f] : windows ())
+				f->updateViewability ();
 			for (auto& [w, f] : windows ())
 				f->paint ();
 		} while (XPending (display));
@@ -447,10 +462,23 @@ private:
 		}
 	}
 
+	// Asks the server only when an event since the last time concerned the window or an ancestor.
+	void updateViewability ()
+	{
+		if (!viewability->update ())
+			return;
+		// What changed while hidden was not collected: everything is drawn as it is now.
+		dirty.clear ();
+		dirty.add (CRect (0, 0, frame->getWidth (), frame->getHeight ()));
+	}
+
 	// Draws each part of the invalid area on its own, with only the views it touches, into the
-	// window's picture, then sends the parts: no window-system state inside cairo.
+	// window's picture, then sends the parts: no window-system state inside cairo. Nothing while
+	// the window cannot be seen (the host hid it without removing the editor).
 	void paint ()
 	{
+		if (!viewability->isViewable ())
+			return;
 		// Asked even with nothing invalid: what a refused segment carried never reached the window.
 		bool lost = false;
 		const bool ready = picture->ready (lost);
@@ -506,6 +534,7 @@ private:
 	GC gc {};
 	PaintHandler* paintHandler {nullptr};
 	std::unique_ptr<X11Image> picture; // what the window shows, in our memory
+	std::unique_ptr<X11Viewability> viewability;
 	CInvalidRectList dirty;
 	Time lastClickTime {0};
 	unsigned int captureButton {0}; // the button whose press is being followed, 0 for none

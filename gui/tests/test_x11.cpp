@@ -1396,4 +1396,259 @@ TEST (X11, APaintWaitsUntilTheServerHasReadTheSegment)
 	}
 }
 
+// --- a window the host hides ----------------------------------------------------------------------
+
+// Moves the session's host window into a top-level window of its own, before or after the editor
+// is attached: the editor's window then has two ancestors below the root, as in a host that embeds
+// it in a part of its window. The session destroys its window, the top-level goes with the server.
+Window wrapInTopLevel (X11Session& x)
+{
+	Display* dpy = x.server.display;
+	const Window top = XCreateSimpleWindow (dpy, DefaultRootWindow (dpy), 0, 0, 400, 240, 0, 0, 0);
+	XReparentWindow (dpy, x.parent, top, 0, 0);
+	XMapWindow (dpy, top);
+	XSync (dpy, False);
+	return top;
+}
+
+// Whether some client follows the window's structure: with no window manager and a test that
+// selects nothing, only the editor's connection can.
+bool followed (Display* dpy, Window w)
+{
+	XWindowAttributes a {};
+	return XGetWindowAttributes (dpy, w, &a) && (a.all_event_masks & StructureNotifyMask) != 0;
+}
+
+// A patch on top of the test description's panel, drawn once before it returns.
+Patch* addPatch (X11Session& x)
+{
+	auto* root = dynamic_cast<CViewContainer*> (x.editor->getFrame ()->getView (0));
+	auto* patch = new Patch (CRect (330, 110, 370, 130), kRedCColor);
+	if (root)
+		root->addView (patch);
+	return patch;
+}
+
+// Changes the patch and the knob and runs the host's loop a while.
+void changeAndPump (X11Session& x, Patch* patch, int rounds = 5)
+{
+	for (int i = 0; i < rounds; ++i)
+	{
+		patch->colour = i % 2 ? kGreenCColor : kBlueCColor;
+		patch->invalid ();
+		x.knob ()->setValueNormalized (0.15f * static_cast<float> (i));
+		x.knob ()->invalid ();
+		x.pump (1);
+		usleep (2000);
+	}
+}
+
+// A host that hides its window unmaps its top-level (or a window between) and tells the editor
+// nothing. While an ancestor is unmapped nothing is drawn; once it is mapped again the window
+// shows everything as it is then.
+TEST (X11, AnEditorInAHiddenWindowDrawsNothingAndShowsItsPresentPictureAgain)
+{
+	struct Case
+	{
+		const char* name;
+		bool topLevel; // else the window between, the editor's parent
+		bool beforeAttach;
+	};
+	const Case cases[] = {
+	    {"the top-level unmapped", true, false},
+	    {"the window between unmapped", false, false},
+	    {"attached while the top-level is unmapped", true, true},
+	};
+	for (const auto& k : cases)
+	{
+		X11Session x;
+		if (!x.available ())
+			GTEST_SKIP () << "no Xvfb";
+		Display* dpy = x.server.display;
+		const Window top = wrapInTopLevel (x);
+		const Window hidden = k.topLevel ? top : x.parent;
+		if (k.beforeAttach)
+			XUnmapWindow (dpy, hidden);
+		XSync (dpy, False);
+		ASSERT_TRUE (x.open ()) << k.name;
+		CFrame* frame = x.editor->getFrame ();
+		Patch* patch = addPatch (x);
+		if (!k.beforeAttach)
+		{
+			ASSERT_TRUE (x.pumpUntil ([&] { return patch->draws > 0; })) << k.name;
+			EXPECT_TRUE (frame->isViewable ()) << k.name;
+			XUnmapWindow (dpy, hidden);
+			XSync (dpy, False);
+		}
+		ASSERT_TRUE (x.pumpUntil ([&] { return !frame->isViewable (); })) << k.name;
+		const int before = patch->draws;
+		changeAndPump (x, patch);
+		EXPECT_EQ (patch->draws, before) << k.name << ": nothing is drawn while hidden";
+		EXPECT_FALSE (frame->isViewable ()) << k.name;
+
+		XMapWindow (dpy, hidden);
+		XSync (dpy, False);
+		ASSERT_TRUE (x.pumpUntil ([&] { return frame->isViewable () && patch->draws > before; })) << k.name;
+		x.pump ();
+		const WindowComparison c = compareWithFullRepaint (x);
+		EXPECT_GT (c.compared, 0.9 * 400 * 240) << k.name;
+		EXPECT_EQ (c.differing, 0) << k.name << ": the present picture, first at" << c.first;
+	}
+}
+
+// A window manager moves the host's top-level into a frame of its own when it shows it, and back
+// to the root when it withdraws it: the editor follows its new ancestors, and stops following the
+// old ones.
+TEST (X11, TheEditorFollowsItsHostWindowIntoAManagersFrameAndOut)
+{
+	X11Session x;
+	if (!x.available ())
+		GTEST_SKIP () << "no Xvfb";
+	Display* dpy = x.server.display;
+	ASSERT_TRUE (x.open ());
+	CFrame* frame = x.editor->getFrame ();
+	Patch* patch = addPatch (x);
+	ASSERT_TRUE (x.pumpUntil ([&] { return patch->draws > 0; }));
+	EXPECT_TRUE (followed (dpy, x.parent));
+
+	const Window managerFrame = XCreateSimpleWindow (dpy, DefaultRootWindow (dpy), 0, 0, 420, 260, 0, 0, 0);
+	XMapWindow (dpy, managerFrame);
+	XReparentWindow (dpy, x.parent, managerFrame, 10, 10); // unmapped, moved and mapped again
+	XSync (dpy, False);
+	EXPECT_TRUE (x.pumpUntil ([&] { return followed (dpy, managerFrame); })) << "the new ancestor is followed";
+	EXPECT_TRUE (x.pumpUntil ([&] { return frame->isViewable (); }));
+
+	// Iconified: the manager unmaps its frame only.
+	XUnmapWindow (dpy, managerFrame);
+	XSync (dpy, False);
+	ASSERT_TRUE (x.pumpUntil ([&] { return !frame->isViewable (); }));
+	const int before = patch->draws;
+	changeAndPump (x, patch);
+	EXPECT_EQ (patch->draws, before) << "nothing is drawn inside the unmapped frame";
+	XMapWindow (dpy, managerFrame);
+	XSync (dpy, False);
+	ASSERT_TRUE (x.pumpUntil ([&] { return frame->isViewable () && patch->draws > before; }));
+
+	// Withdrawn to the root, the frame destroyed; the host's window stays mapped there.
+	XReparentWindow (dpy, x.parent, DefaultRootWindow (dpy), 0, 0);
+	XSync (dpy, False);
+	EXPECT_TRUE (x.pumpUntil ([&] { return !followed (dpy, managerFrame); })) << "the old frame is no longer followed";
+	XDestroyWindow (dpy, managerFrame);
+	XSync (dpy, False);
+	EXPECT_TRUE (x.pumpUntil ([&] { return frame->isViewable (); }));
+	changeAndPump (x, patch);
+	x.pump ();
+	const WindowComparison c = compareWithFullRepaint (x);
+	EXPECT_EQ (c.differing, 0) << "first at" << c.first;
+	EXPECT_TRUE (followed (dpy, x.parent));
+}
+
+// The host destroys the window the editor is embedded in, with the editor's window, while a
+// window above it lives on: the editor draws no more, stops following that window and is removed
+// cleanly. (Requests about windows that are gone are counted by the connection's error handler.)
+TEST (X11, AnAncestorDestroyedUnderTheEditorEndsWhatItFollows)
+{
+	X11Session x;
+	if (!x.available ())
+		GTEST_SKIP () << "no Xvfb";
+	Display* dpy = x.server.display;
+	const Window top = wrapInTopLevel (x);
+	ASSERT_TRUE (x.open ());
+	CFrame* frame = x.editor->getFrame ();
+	Patch* patch = addPatch (x);
+	ASSERT_TRUE (x.pumpUntil ([&] { return patch->draws > 0; }));
+	EXPECT_TRUE (followed (dpy, top));
+
+	XDestroyWindow (dpy, x.parent);
+	XSync (dpy, False);
+	x.parent = top; // what the session destroys at the end
+	ASSERT_TRUE (x.pumpUntil ([&] { return !frame->isViewable (); }));
+	EXPECT_TRUE (x.pumpUntil ([&] { return !followed (dpy, top); })) << "the top-level is no longer followed";
+	const int before = patch->draws;
+	changeAndPump (x, patch);
+	x.editor->setZoomFactor (1.5);
+	x.pump ();
+	EXPECT_EQ (patch->draws, before);
+	EXPECT_EQ (x.editor->removed (), kResultOk);
+	EXPECT_EQ (x.editor->getFrame (), nullptr);
+}
+
+// All frames share one connection, and so its selections: a window above two editors is followed
+// until the last of them is removed, also while another editor keeps the connection open.
+TEST (X11, TwoEditorsInOneHostWindowFollowItUntilTheLastIsRemoved)
+{
+	X11Session x;
+	if (!x.available ())
+		GTEST_SKIP () << "no Xvfb";
+	Display* dpy = x.server.display;
+	const Window top = wrapInTopLevel (x);
+	const std::string description = kDataDir + "/test.uidesc";
+	struct Other
+	{
+		RunLoopHost host;
+		VST3Editor* editor {nullptr};
+	};
+	Other second, elsewhere;
+	const Window otherWindow = XCreateSimpleWindow (dpy, DefaultRootWindow (dpy), 0, 300, 400, 240, 0, 0, 0);
+	XMapWindow (dpy, otherWindow);
+	XSync (dpy, False);
+	ASSERT_TRUE (x.open ());
+	for (auto [other, window] : {std::pair {&second, x.parent}, std::pair {&elsewhere, otherWindow}})
+	{
+		other->editor = new VST3Editor (x.controller, "view", description.c_str ());
+		other->editor->setFrame (&other->host);
+		ASSERT_EQ (other->editor->attached (reinterpret_cast<void*> (window), kPlatformTypeX11EmbedWindowID),
+		           kResultTrue);
+	}
+	// The loop of whichever host still has the editors' events.
+	auto pumpUntil = [&] (const std::function<bool ()>& condition) {
+		for (int i = 0; i < 200 && !condition (); ++i)
+		{
+			for (RunLoopHost* h : {&x.host, &second.host, &elsewhere.host})
+			{
+				if (h->events)
+					h->events->onFDIsSet (0);
+				for (auto* t : std::vector<Linux::ITimerHandler*> (h->timers))
+					t->onTimer ();
+			}
+			XSync (dpy, False);
+			usleep (1000);
+		}
+		return condition ();
+	};
+	auto viewable = [] (VST3Editor* e) { return e->getFrame () && e->getFrame ()->isViewable (); };
+	auto hideAndShow = [&] (const std::string& step, std::vector<VST3Editor*> inside) {
+		XUnmapWindow (dpy, top);
+		XSync (dpy, False);
+		EXPECT_TRUE (pumpUntil ([&] {
+			return std::none_of (inside.begin (), inside.end (), viewable);
+		})) << step;
+		EXPECT_TRUE (viewable (elsewhere.editor)) << step << ": the editor in another window is shown";
+		XMapWindow (dpy, top);
+		XSync (dpy, False);
+		EXPECT_TRUE (pumpUntil ([&] { return std::all_of (inside.begin (), inside.end (), viewable); })) << step;
+	};
+
+	EXPECT_TRUE (pumpUntil ([&] { return viewable (x.editor) && viewable (second.editor); }));
+	hideAndShow ("two editors", {x.editor, second.editor});
+	x.editor->removed ();
+	EXPECT_TRUE (followed (dpy, top)) << "still followed for the second editor";
+	EXPECT_TRUE (followed (dpy, x.parent));
+	hideAndShow ("the second editor alone", {second.editor});
+	second.editor->removed ();
+	XSync (dpy, False);
+	EXPECT_FALSE (followed (dpy, top)) << "let go with the last editor inside it";
+	EXPECT_FALSE (followed (dpy, x.parent));
+	EXPECT_TRUE (followed (dpy, otherWindow));
+
+	for (Other* other : {&second, &elsewhere})
+	{
+		other->editor->removed ();
+		other->editor->setFrame (nullptr);
+		other->editor->release ();
+	}
+	XDestroyWindow (dpy, otherWindow);
+	XSync (dpy, False);
+}
+
 } // namespace

@@ -203,6 +203,9 @@ public:
 	// (true) and gives it back to where it was when the typing ends (false): otherwise the
 	// host's own keyboard shortcuts stay the host's.
 	virtual void setKeyboardFocus (bool /*state*/) {}
+	// Whether the window can be seen now (it and the host's windows around it are mapped),
+	// answered without asking the window system. A frame without a window counts as seen.
+	virtual bool isViewable () const { return true; }
 	void setupGenericOptionMenu (bool use, GenericOptionMenuTheme* theme = nullptr)
 	{
 		useGenericMenu = use;
@@ -254,6 +257,11 @@ public:
 	// Cancels a mouse capture, releases the children and the platform frame, then forgets itself.
 	void close ();
 	bool isOpen () const { return platformFrame != nullptr; }
+	// False while the frame's window cannot be seen (the host unmapped it or a window around it
+	// without removing the editor): nothing is drawn then, and once it shows the whole frame is
+	// drawn as it is at that moment. Cheap enough for every timer tick; a frame without a window
+	// (off-screen, not open) counts as viewable. Redraws on timers check it.
+	bool isViewable () const { return !platformFrame || platformFrame->isViewable (); }
 	IPlatformFrame* getPlatformFrame () const { return platformFrame.get (); }
 	// For a platform layer (X11): replaces the platform frame.
 	void setPlatformFrame (std::unique_ptr<IPlatformFrame> pf);

@@ -5,7 +5,9 @@
 //
 //   idle fresh  the editors just opened, the transport stopped, nothing played yet
 //   playing     the default pattern (120 BPM, sequencer on)
-//   idle tail   the transport stopped after the pattern played a few seconds, its tail decaying
+//   idle tail   the transport stopped after the pattern played a few seconds, its tail decaying on
+//               (the default sound's never reaches 0) but no longer to be seen: the first 20 s of it
+//               are run faster than real time, then the measured window follows in real time
 //   hidden      the pattern playing again with the host's windows unmapped (a host that closes the
 //               plug-in's window by hiding it, the editor still attached)
 //
@@ -50,6 +52,12 @@ namespace {
 constexpr Steinberg::Vst::ParamID kSequencerEnabled = 440;
 constexpr double kSettleSeconds = 0.5;        // after open, and after the transport starts, before measuring
 constexpr double kPlayBeforeTailSeconds = 3.0; // the pattern plays at least this long before the tail row
+// How long after the last kick the tail row starts: by then the default sound's tail (about 1e-5 at
+// 15 s) draws less than 1/64 pixel at the autoscale's cap, even at zoom 2.
+constexpr double kTailFastForwardSeconds = 20.0;
+// Real time before the tail row's window: longer than the waveform's 1 s, so that the points the
+// fast-forward skipped are all gone from it.
+constexpr double kTailSettleSeconds = 1.5;
 
 // The states measured, in the order a session goes through them; the name of each in the child's
 // report and in the table.
@@ -188,6 +196,21 @@ CpuWindow run(Sessions& sessions, Meter& meter, bool playing, double settleSecon
     return measuring ? meter.stop() : CpuWindow{};
 }
 
+// Runs every session's host with the transport stopped for `seconds` of audio as fast as it goes,
+// the editors' loops handling what is due between the blocks.
+void fastForward(Sessions& sessions, double seconds) {
+    for (auto& s : sessions) s->host().transport().playing = false;
+    const double rate = sessions.front()->host().sampleRate();
+    const int32_t block = sessions.front()->host().maxBlockSize();
+    const auto total = static_cast<int64_t>(std::llround(seconds * rate));
+    for (int64_t done = 0; done < total;) {
+        const auto n = static_cast<int32_t>(std::min<int64_t>(block, total - done));
+        for (auto& s : sessions) s->host().processBlock(n);
+        done += n;
+        for (auto& s : sessions) s->runLoop().pumpFor(Clock::duration::zero());
+    }
+}
+
 void report(FILE* out, State state, const CpuWindow& w) {
     std::fprintf(out, "%s %.17g %.17g %.17g\n", keyOf(state), w.process, w.server, w.wall);
 }
@@ -237,7 +260,8 @@ int measureInChild(const std::filesystem::path& bundle, int count, std::optional
     report(out, State::kIdleFresh, run(sessions, meter, false, kSettleSeconds, seconds));
     report(out, State::kPlaying, run(sessions, meter, true, kSettleSeconds, seconds));
     run(sessions, meter, true, std::max(0.0, kPlayBeforeTailSeconds - kSettleSeconds - seconds), 0.0);
-    report(out, State::kIdleTail, run(sessions, meter, false, 0.0, seconds));
+    fastForward(sessions, kTailFastForwardSeconds);
+    report(out, State::kIdleTail, run(sessions, meter, false, kTailSettleSeconds, seconds));
     if (zoom) {
         // Closed in the host by hiding: the top-levels unmapped, the editors neither removed nor told.
         for (auto& s : sessions) XUnmapWindow(display.display(), s->viewHost().window().id());

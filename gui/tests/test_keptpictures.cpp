@@ -136,7 +136,7 @@ TEST_P (KeptLayerAt, TheCopyIsTheDrawingAndTheDrawingRunsOnce)
 			fillAfter = c.getFillColor ();
 		});
 		const Difference d = compare (direct, kept, [&] (int x, int y) { return onPartialEdge (device, x, y); });
-		EXPECT_EQ (d.outside, 0) << d.pixels << " pixels differ";
+		EXPECT_EQ (d.outside, 0) << d.pixels << " pixels differ, by up to " << d.largest;
 		EXPECT_LE (d.largest, 6);
 		EXPECT_EQ (fillAfter, CColor (1, 2, 3, 255));
 		cairo_surface_destroy (direct);

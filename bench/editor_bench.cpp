@@ -18,13 +18,18 @@
 // with an Xvfb of its own; only the time after the editors are open and each state has settled is
 // measured (S seconds each, default 1). The rows of zoom "-" are the same host with no editor open
 // (the engine); "editor" is the process's CPU minus the engine's in the same state ("hidden": minus
-// the engine playing), and "editor+X" adds the X server's. Figures are % of one core.
+// the engine playing), and "editor+X" adds the X server's. Figures are % of one core. "paints/s"
+// counts the pictures the editors send to their windows; "allocs" and "faults" are the process's
+// memory allocations (malloc, calloc, realloc) and minor page faults per paint, beyond the engine's
+// in the same state.
 
 #include "grundmoor/testhost/EditorSession.h"
+#include "grundmoor/testhost/UploadCounter.h"
 
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -46,6 +51,29 @@
 
 using namespace grundmoor::testhost;
 using Clock = PlugFrameRunLoop::Clock;
+
+// Every allocation of the process, the loaded bundle's and cairo's included (the executable exports
+// these, so the modules it loads bind to them), counted and handed on to the C library.
+namespace {
+std::atomic<unsigned long long> allocations{0};
+}
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* p, size_t size);
+void* malloc(size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, size);
+}
+}
 
 namespace {
 
@@ -91,14 +119,24 @@ struct Options {
     std::vector<int> instances = {1, 4};
 };
 
-// One measured window: CPU seconds of this process and of the X server, over wall seconds.
+// One measured window: CPU seconds of this process and of the X server, over wall seconds; the
+// paints, allocations and minor page faults of this process in it.
 struct CpuWindow {
     double process = 0.0;
     double server = 0.0;
     double wall = 0.0;
+    double paints = 0.0;
+    double allocations = 0.0;
+    double faults = 0.0;
     double processPercent() const { return wall > 0 ? 100.0 * process / wall : 0.0; }
     double serverPercent() const { return wall > 0 ? 100.0 * server / wall : 0.0; }
 };
+
+double minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_minflt);
+}
 
 double processCpuSeconds() {
     rusage usage{};
@@ -128,12 +166,18 @@ public:
         wallStart = Clock::now();
         processStart = processCpuSeconds();
         serverStart = otherProcessCpuSeconds(serverPid);
+        paintsStart = static_cast<double>(UploadCounter::total());
+        allocationsStart = static_cast<double>(allocations.load());
+        faultsStart = minorFaults();
     }
     CpuWindow stop() const {
         CpuWindow w;
         w.wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
         w.process = processCpuSeconds() - processStart;
         w.server = otherProcessCpuSeconds(serverPid) - serverStart;
+        w.paints = static_cast<double>(UploadCounter::total()) - paintsStart;
+        w.allocations = static_cast<double>(allocations.load()) - allocationsStart;
+        w.faults = minorFaults() - faultsStart;
         return w;
     }
 
@@ -142,6 +186,9 @@ private:
     Clock::time_point wallStart;
     double processStart = 0.0;
     double serverStart = 0.0;
+    double paintsStart = 0.0;
+    double allocationsStart = 0.0;
+    double faultsStart = 0.0;
 };
 
 using Sessions = std::vector<std::unique_ptr<EditorSession>>;
@@ -212,7 +259,8 @@ void fastForward(Sessions& sessions, double seconds) {
 }
 
 void report(FILE* out, State state, const CpuWindow& w) {
-    std::fprintf(out, "%s %.17g %.17g %.17g\n", keyOf(state), w.process, w.server, w.wall);
+    std::fprintf(out, "%s %.17g %.17g %.17g %.17g %.17g %.17g\n", keyOf(state), w.process, w.server, w.wall,
+                 w.paints, w.allocations, w.faults);
 }
 
 // One child's work: `count` hosts of the bundle on one Xvfb, their editors open at `zoom` (none:
@@ -313,7 +361,7 @@ Measured measure(const std::filesystem::path& bundle, int count, std::optional<d
     std::istringstream lines(text);
     std::string kind;
     CpuWindow w;
-    while (lines >> kind >> w.process >> w.server >> w.wall)
+    while (lines >> kind >> w.process >> w.server >> w.wall >> w.paints >> w.allocations >> w.faults)
         for (State s : kStates)
             if (kind == keyOf(s)) m.windows[s] = w;
     m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && m.of(State::kIdleTail).wall > 0 &&
@@ -379,8 +427,8 @@ int main(int argc, char** argv) {
                 o.seconds);
     for (size_t b = 0; b < o.bundles.size(); ++b)
         std::printf("  [%c] %s\n", static_cast<char>('A' + b), o.bundles[b].c_str());
-    std::printf("%-10s %5s %7s %4s %8s %7s %7s %8s %9s\n", "state", "zoom", "editors", "", "process", "engine",
-                "editor", "X server", "editor+X");
+    std::printf("%-10s %5s %7s %4s %8s %7s %7s %8s %9s %8s %7s %7s\n", "state", "zoom", "editors", "", "process",
+                "engine", "editor", "X server", "editor+X", "paints/s", "allocs", "faults");
 
     bool ok = true;
     for (int count : o.instances) {
@@ -407,11 +455,19 @@ int main(int argc, char** argv) {
                 for (size_t b = 0; b < o.bundles.size(); ++b) {
                     const Measured& m = results[b];
                     const CpuWindow w = m.of(state);
-                    const double base = engine[b].of(engineStateOf(state)).processPercent();
+                    const CpuWindow e = engine[b].of(engineStateOf(state));
+                    const double base = e.processPercent();
                     const double editor = w.processPercent() - base;
-                    std::printf("%-10s %5.3g %7d [%c] %8.2f %7.2f %7.2f %8.2f %9.2f%s\n", nameOf(state), zoom, count,
-                                static_cast<char>('A' + b), w.processPercent(), base, editor, w.serverPercent(),
-                                editor + w.serverPercent(), m.ok ? "" : "  (failed)");
+                    // Per paint, beyond what the engine alone does in as long a time.
+                    auto perPaint = [&](double mine, double engines) {
+                        const double beyond = mine - (e.wall > 0 ? engines * w.wall / e.wall : 0.0);
+                        return w.paints > 0 ? beyond / w.paints : 0.0;
+                    };
+                    std::printf("%-10s %5.3g %7d [%c] %8.2f %7.2f %7.2f %8.2f %9.2f %8.1f %7.0f %7.1f%s\n",
+                                nameOf(state), zoom, count, static_cast<char>('A' + b), w.processPercent(), base,
+                                editor, w.serverPercent(), editor + w.serverPercent(),
+                                w.wall > 0 ? w.paints / w.wall : 0.0, perPaint(w.allocations, e.allocations),
+                                perPaint(w.faults, e.faults), m.ok ? "" : "  (failed)");
                 }
         }
     }

@@ -57,6 +57,15 @@ std::uint64_t UploadCounter::count (unsigned long window) noexcept
 	return it == state ().counts.end () ? 0 : it->second;
 }
 
+std::uint64_t UploadCounter::total () noexcept
+{
+	std::lock_guard<std::mutex> guard (state ().lock);
+	std::uint64_t sum = 0;
+	for (const auto& [window, n] : state ().counts)
+		sum += n;
+	return sum;
+}
+
 void UploadCounter::reset () noexcept
 {
 	std::lock_guard<std::mutex> guard (state ().lock);

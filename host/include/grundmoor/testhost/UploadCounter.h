@@ -26,6 +26,8 @@ public:
 
 	/** Uploads to the window (each part sent counts) since the start or the last reset. */
 	static std::uint64_t count (unsigned long window) noexcept;
+	/** Uploads to all windows. */
+	static std::uint64_t total () noexcept;
 	static void reset () noexcept;
 
 	/** What one upload sent: the whole picture it was taken from and the part that went. */

@@ -53,10 +53,12 @@ using namespace grundmoor::testhost;
 using Clock = PlugFrameRunLoop::Clock;
 
 // Every allocation of the process, the loaded bundle's and cairo's included (the executable exports
-// these, so the modules it loads bind to them), counted and handed on to the C library.
+// these, so the modules it loads bind to them), counted and handed on to the C library. Not in a
+// sanitizer build, whose own allocator takes these names.
 namespace {
 std::atomic<unsigned long long> allocations{0};
 }
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 extern "C" {
 void* __libc_malloc(size_t size);
 void* __libc_calloc(size_t count, size_t size);
@@ -74,6 +76,7 @@ void* realloc(void* p, size_t size) {
     return __libc_realloc(p, size);
 }
 }
+#endif
 
 namespace {
 

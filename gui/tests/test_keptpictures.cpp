@@ -326,7 +326,7 @@ TEST (OpaqueViews, WhatLiesUnderAnOpaqueViewWithinTheRegionIsNotDrawn)
 	for (const Case& k : cases)
 	{
 		SCOPED_TRACE (k.name);
-		SharedPointer<CFrame> frame = owned (makeFrame (kWidth, kHeight, CColor (10, 20, 30, 255)));
+		CFrame* frame = makeFrame (kWidth, kHeight, CColor (10, 20, 30, 255)); // close () lets it go
 		int underDraws = 0, overDraws = 0, aboveDraws = 0;
 		frame->addView (new LambdaView (CRect (0, 0, 200, 200), [&] (CDrawContext*, const CRect&) { ++underDraws; }));
 		auto* over = new OpaqueView (CRect (50, 40, 250, 160), [&] (CDrawContext* c, const CRect& r) {

@@ -17,8 +17,10 @@
 // and this one compare in one run. Every editor count and zoom runs in a child process of its own
 // with an Xvfb of its own; only the time after the editors are open and each state has settled is
 // measured (S seconds each, default 1). The rows of zoom "-" are the same host with no editor open
-// (the engine); "editor" is the process's CPU minus the engine's in the same state ("hidden": minus
-// the engine playing), and "editor+X" adds the X server's. Figures are % of one core. "paints/s"
+// (the engine). The host's process calls are timed apart on the thread that makes them: "engine" is
+// the CPU inside them (and what the host's loop takes without an editor, from the engine's rows),
+// "editor" the rest of the process's CPU, and "editor+X" adds the X server's. Figures are % of one
+// core. "paints/s"
 // counts the pictures the editors send to their windows; "allocs" and "faults" are the process's
 // memory allocations (malloc, calloc, realloc) and minor page faults per paint, beyond the engine's
 // in the same state.
@@ -128,10 +130,13 @@ struct CpuWindow {
     double process = 0.0;
     double server = 0.0;
     double wall = 0.0;
+    double inProcess = 0.0; // CPU seconds spent inside the plug-in's process calls
     double paints = 0.0;
     double allocations = 0.0;
     double faults = 0.0;
     double processPercent() const { return wall > 0 ? 100.0 * process / wall : 0.0; }
+    // The process's CPU outside the plug-in's process calls: the editor and the host's loop.
+    double outsideProcessPercent() const { return wall > 0 ? 100.0 * (process - inProcess) / wall : 0.0; }
     double serverPercent() const { return wall > 0 ? 100.0 * server / wall : 0.0; }
 };
 
@@ -139,6 +144,12 @@ double minorFaults() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_minflt);
+}
+
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 double processCpuSeconds() {
@@ -165,10 +176,18 @@ double otherProcessCpuSeconds(pid_t pid) {
 class Meter {
 public:
     explicit Meter(pid_t server) : serverPid(server) {}
+    // The blocks of every session, the CPU time they take counted apart (the host's audio work, on
+    // the same thread here).
+    void processBlocks(std::vector<std::unique_ptr<EditorSession>>& sessions, int32_t samples) {
+        const double before = threadCpuSeconds();
+        for (auto& s : sessions) s->host().processBlock(samples);
+        inProcess += threadCpuSeconds() - before;
+    }
     void start() {
         wallStart = Clock::now();
         processStart = processCpuSeconds();
         serverStart = otherProcessCpuSeconds(serverPid);
+        inProcess = 0.0;
         paintsStart = static_cast<double>(UploadCounter::total());
         allocationsStart = static_cast<double>(allocations.load());
         faultsStart = minorFaults();
@@ -178,6 +197,7 @@ public:
         w.wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
         w.process = processCpuSeconds() - processStart;
         w.server = otherProcessCpuSeconds(serverPid) - serverStart;
+        w.inProcess = inProcess;
         w.paints = static_cast<double>(UploadCounter::total()) - paintsStart;
         w.allocations = static_cast<double>(allocations.load()) - allocationsStart;
         w.faults = minorFaults() - faultsStart;
@@ -190,6 +210,7 @@ private:
     double processStart = 0.0;
     double serverStart = 0.0;
     double paintsStart = 0.0;
+    double inProcess = 0.0;
     double allocationsStart = 0.0;
     double faultsStart = 0.0;
 };
@@ -239,7 +260,7 @@ CpuWindow run(Sessions& sessions, Meter& meter, bool playing, double settleSecon
             measuring = true;
         }
         const auto n = static_cast<int32_t>(std::min<int64_t>(block, total - done));
-        for (auto& s : sessions) s->host().processBlock(n);
+        meter.processBlocks(sessions, n);
         done += n;
         pumpAll(sessions, after(start, static_cast<double>(done) / rate));
     }
@@ -262,8 +283,8 @@ void fastForward(Sessions& sessions, double seconds) {
 }
 
 void report(FILE* out, State state, const CpuWindow& w) {
-    std::fprintf(out, "%s %.17g %.17g %.17g %.17g %.17g %.17g\n", keyOf(state), w.process, w.server, w.wall,
-                 w.paints, w.allocations, w.faults);
+    std::fprintf(out, "%s %.17g %.17g %.17g %.17g %.17g %.17g %.17g\n", keyOf(state), w.process, w.server, w.wall,
+                 w.inProcess, w.paints, w.allocations, w.faults);
 }
 
 // One child's work: `count` hosts of the bundle on one Xvfb, their editors open at `zoom` (none:
@@ -364,7 +385,7 @@ Measured measure(const std::filesystem::path& bundle, int count, std::optional<d
     std::istringstream lines(text);
     std::string kind;
     CpuWindow w;
-    while (lines >> kind >> w.process >> w.server >> w.wall >> w.paints >> w.allocations >> w.faults)
+    while (lines >> kind >> w.process >> w.server >> w.wall >> w.inProcess >> w.paints >> w.allocations >> w.faults)
         for (State s : kStates)
             if (kind == keyOf(s)) m.windows[s] = w;
     m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && m.of(State::kIdleTail).wall > 0 &&
@@ -459,8 +480,11 @@ int main(int argc, char** argv) {
                     const Measured& m = results[b];
                     const CpuWindow w = m.of(state);
                     const CpuWindow e = engine[b].of(engineStateOf(state));
-                    const double base = e.processPercent();
-                    const double editor = w.processPercent() - base;
+                    // The CPU outside the plug-in's process calls, beyond what the host's loop takes
+                    // there without an editor: measured in the same run as the row, not taken from
+                    // another run's engine.
+                    const double base = w.processPercent() - w.outsideProcessPercent() + e.outsideProcessPercent();
+                    const double editor = w.outsideProcessPercent() - e.outsideProcessPercent();
                     // Per paint, beyond what the engine alone does in as long a time.
                     auto perPaint = [&](double mine, double engines) {
                         const double beyond = mine - (e.wall > 0 ? engines * w.wall / e.wall : 0.0);

@@ -208,15 +208,15 @@ public:
 		// Redraws are collected and painted at most about 60 times a second, on the loop that
 		// also reads this window's events (the process-wide timer loop may be another host's).
 		paintHandler = new PaintHandler (this);
-		runLoop->registerTimer (paintHandler, 16);
-		dirty.add (CRect (0, 0, frame->getWidth (), frame->getHeight ()));
+		invalidateAll ();
 	}
 
 	~X11Frame () noexcept override
 	{
 		if (keyboardFocus)
 			giveKeyboardFocusBack ();
-		runLoop->unregisterTimer (paintHandler);
+		if (paintTimerRunning)
+			runLoop->unregisterTimer (paintHandler);
 		paintHandler->frame = nullptr;
 		paintHandler->release ();
 		runLoop->unregisterEventHandler (handler);
@@ -237,8 +237,10 @@ public:
 	// A hidden window collects nothing: it is painted whole when it shows again.
 	void invalidRect (const CRect& rect) override
 	{
-		if (viewability->isViewable ())
-			dirty.add (rect);
+		if (!viewability->isViewable ())
+			return;
+		dirty.add (rect);
+		wakePaintTimer ();
 	}
 	void setSize (const CRect& rect) override
 	{
@@ -246,8 +248,7 @@ public:
 		height = windowSide (rect.getHeight ());
 		XResizeWindow (display, window, static_cast<unsigned> (width), static_cast<unsigned> (height));
 		XFlush (display); // nothing else may send the request before the next event
-		dirty.clear ();
-		dirty.add (CRect (0, 0, frame->getWidth (), frame->getHeight ()));
+		invalidateAll ();
 	}
 	PlatformType getPlatformType () const override { return PlatformType::kX11EmbedWindowID; }
 	bool isViewable () const override { return viewability->isViewable (); }
@@ -375,6 +376,7 @@ private:
 				const double zoom = frame->getZoom ();
 				r = CRect (r.left / zoom, r.top / zoom, r.right / zoom, r.bottom / zoom);
 				dirty.add (r);
+				wakePaintTimer ();
 				break;
 			}
 			case ButtonPress:
@@ -468,8 +470,34 @@ private:
 		if (!viewability->update ())
 			return;
 		// What changed while hidden was not collected: everything is drawn as it is now.
+		invalidateAll ();
+	}
+
+	void invalidateAll ()
+	{
 		dirty.clear ();
 		dirty.add (CRect (0, 0, frame->getWidth (), frame->getHeight ()));
+		wakePaintTimer ();
+	}
+
+	// The paint timer runs while there is something to paint, and rests once nothing was for a few
+	// ticks: an idle or hidden editor does not wake the host 60 times a second.
+	void wakePaintTimer ()
+	{
+		idlePaintTicks = 0;
+		if (!paintTimerRunning)
+			paintTimerRunning = runLoop->registerTimer (paintHandler, kPaintIntervalMs) == Steinberg::kResultOk;
+	}
+	void onPaintTimer ()
+	{
+		paint ();
+		if (!dirty.empty () && viewability->isViewable ())
+			idlePaintTicks = 0;
+		else if (++idlePaintTicks >= kIdlePaintTicksBeforeRest && paintTimerRunning)
+		{
+			runLoop->unregisterTimer (paintHandler);
+			paintTimerRunning = false;
+		}
 	}
 
 	// Draws each part of the invalid area on its own, with only the views it touches, into the
@@ -533,6 +561,10 @@ private:
 	EventHandler* handler {nullptr};
 	GC gc {};
 	PaintHandler* paintHandler {nullptr};
+	static constexpr uint32_t kPaintIntervalMs = 16;
+	static constexpr int kIdlePaintTicksBeforeRest = 4;
+	bool paintTimerRunning {false};
+	int idlePaintTicks {0};
 	std::unique_ptr<X11Image> picture; // what the window shows, in our memory
 	std::unique_ptr<X11Viewability> viewability;
 	CInvalidRectList dirty;
@@ -543,7 +575,7 @@ private:
 void PLUGIN_API PaintHandler::onTimer ()
 {
 	if (frame)
-		frame->paint ();
+		frame->onPaintTimer ();
 	X11Frame::handleQueuedEvents ();
 }
 

@@ -1652,3 +1652,53 @@ TEST (X11, TwoEditorsInOneHostWindowFollowItUntilTheLastIsRemoved)
 }
 
 } // namespace
+
+// The paint timer runs while there is something to paint and rests a few ticks after: an idle editor,
+// and a hidden one, do not wake the host's loop 60 times a second. An invalidation wakes it again,
+// and so does the window showing again.
+TEST (X11, ThePaintTimerRestsWithNothingToPaintAndWakesForAChange)
+{
+	X11Session x;
+	if (!x.available ())
+		GTEST_SKIP () << "no Xvfb";
+	// Another editor's loop takes the library's own timers: this host's loop holds the paint timer alone.
+	RunLoopHost other;
+	auto* otherEditor = new VST3Editor (x.controller, "view", (kDataDir + "/test.uidesc").c_str ());
+	otherEditor->setFrame (&other);
+	Display* dpy = x.server.display;
+	const Window top = wrapInTopLevel (x);
+	ASSERT_TRUE (x.open ());
+	Patch* patch = addPatch (x);
+	EXPECT_EQ (x.host.timers.size (), 1u) << "running: the editor is to be painted";
+	ASSERT_TRUE (x.pumpUntil ([&] { return patch->draws > 0; }));
+	x.pump (6);
+	EXPECT_TRUE (x.host.timers.empty ()) << "resting after four ticks with nothing to paint";
+
+	const int drawn = patch->draws;
+	patch->colour = kGreenCColor;
+	patch->invalid ();
+	EXPECT_EQ (x.host.timers.size (), 1u) << "woken by the invalidation";
+	ASSERT_TRUE (x.pumpUntil ([&] { return patch->draws > drawn; }));
+	EXPECT_TRUE (x.pumpUntil ([&] { return windowPixel (dpy, x.child, 350, 120) == 0x00ff00u; }));
+	x.pump (6);
+	EXPECT_TRUE (x.host.timers.empty ());
+
+	// Hidden: changes wake nothing; shown again: the window is painted as it is now.
+	XUnmapWindow (dpy, top);
+	XSync (dpy, False);
+	ASSERT_TRUE (x.pumpUntil ([&] { return !x.editor->getFrame ()->isViewable (); }));
+	x.pump (6);
+	patch->colour = kBlueCColor;
+	patch->invalid ();
+	x.pump (2);
+	EXPECT_TRUE (x.host.timers.empty ()) << "a hidden window has nothing to paint";
+	XMapWindow (dpy, top);
+	XSync (dpy, False);
+	EXPECT_TRUE (x.pumpUntil ([&] { return windowPixel (dpy, x.child, 350, 120) == 0x0000ffu; }));
+	x.pump (6);
+	EXPECT_TRUE (x.host.timers.empty ());
+
+	x.editor->removed ();
+	otherEditor->setFrame (nullptr);
+	otherEditor->release ();
+}

@@ -17,13 +17,14 @@
 // and this one compare in one run. Every editor count and zoom runs in a child process of its own
 // with an Xvfb of its own; only the time after the editors are open and each state has settled is
 // measured (S seconds each, default 1). The rows of zoom "-" are the same host with no editor open
-// (the engine). The host's process calls are timed apart on the thread that makes them: "engine" is
-// the CPU inside them (and what the host's loop takes without an editor, from the engine's rows),
-// "editor" the rest of the process's CPU, and "editor+X" adds the X server's. Figures are % of one
-// core. "paints/s"
-// counts the pictures the editors send to their windows; "allocs" and "faults" are the process's
-// memory allocations (malloc, calloc, realloc) and minor page faults per paint, beyond the engine's
-// in the same state.
+// (the engine). On the host's thread the plug-in's process calls and the callbacks of its loop
+// (the editor's timers and window events: all the editor's work) are timed apart: "engine" is the
+// CPU inside the former, "editor" inside the latter, "process" the whole process's (the host's loop
+// included), and "editor+X" adds the X server's. Figures are % of one core. "paints/s" counts the
+// pictures the editors send to their windows, "calls/s" the loop's callbacks (each a wake-up of the
+// host's loop, unless they fall together); "allocs" and "faults" are the process's memory
+// allocations (malloc, calloc, realloc) and minor page faults per paint, beyond the engine's in the
+// same state.
 
 #include "grundmoor/testhost/EditorSession.h"
 #include "grundmoor/testhost/UploadCounter.h"
@@ -131,12 +132,14 @@ struct CpuWindow {
     double server = 0.0;
     double wall = 0.0;
     double inProcess = 0.0; // CPU seconds spent inside the plug-in's process calls
+    double inCallbacks = 0.0; // and inside the callbacks of the host's loop: the editor's timers and events
+    double callbacks = 0.0;
     double paints = 0.0;
     double allocations = 0.0;
     double faults = 0.0;
     double processPercent() const { return wall > 0 ? 100.0 * process / wall : 0.0; }
-    // The process's CPU outside the plug-in's process calls: the editor and the host's loop.
-    double outsideProcessPercent() const { return wall > 0 ? 100.0 * (process - inProcess) / wall : 0.0; }
+    double enginePercent() const { return wall > 0 ? 100.0 * inProcess / wall : 0.0; }
+    double editorPercent() const { return wall > 0 ? 100.0 * inCallbacks / wall : 0.0; }
     double serverPercent() const { return wall > 0 ? 100.0 * server / wall : 0.0; }
 };
 
@@ -151,6 +154,13 @@ double threadCpuSeconds() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
+
+// What the host's loops have handed to the editors so far: the CPU time of their callbacks and how
+// many there were.
+struct LoopTally {
+    double cpu = 0.0;
+    uint64_t callbacks = 0;
+} loopTally;
 
 double processCpuSeconds() {
     rusage usage{};
@@ -188,6 +198,8 @@ public:
         processStart = processCpuSeconds();
         serverStart = otherProcessCpuSeconds(serverPid);
         inProcess = 0.0;
+        callbackCpuStart = loopTally.cpu;
+        callbacksStart = static_cast<double>(loopTally.callbacks);
         paintsStart = static_cast<double>(UploadCounter::total());
         allocationsStart = static_cast<double>(allocations.load());
         faultsStart = minorFaults();
@@ -198,6 +210,8 @@ public:
         w.process = processCpuSeconds() - processStart;
         w.server = otherProcessCpuSeconds(serverPid) - serverStart;
         w.inProcess = inProcess;
+        w.inCallbacks = loopTally.cpu - callbackCpuStart;
+        w.callbacks = static_cast<double>(loopTally.callbacks) - callbacksStart;
         w.paints = static_cast<double>(UploadCounter::total()) - paintsStart;
         w.allocations = static_cast<double>(allocations.load()) - allocationsStart;
         w.faults = minorFaults() - faultsStart;
@@ -211,11 +225,26 @@ private:
     double serverStart = 0.0;
     double paintsStart = 0.0;
     double inProcess = 0.0;
+    double callbackCpuStart = 0.0;
+    double callbacksStart = 0.0;
     double allocationsStart = 0.0;
     double faultsStart = 0.0;
 };
 
 using Sessions = std::vector<std::unique_ptr<EditorSession>>;
+
+// Lets every session's loop handle what is due now; tallies what its callbacks (the editor's timers
+// and window events: all the editor's work) cost, the loop's own work left out.
+void handleDue(Sessions& sessions) {
+    for (auto& s : sessions) s->runLoop().pumpFor(Clock::duration::zero());
+    LoopTally now;
+    for (auto& s : sessions) {
+        const auto& t = s->runLoop().totals();
+        now.cpu += t.callbackCpuSeconds;
+        now.callbacks += t.timerCallbacks + t.fdCallbacks;
+    }
+    loopTally = now;
+}
 
 // Runs every session's loop until `until`, on this one thread as a host's main thread does: waits
 // for the earliest timer or a readable fd of any of them, then lets each handle what is due.
@@ -231,7 +260,7 @@ void pumpAll(Sessions& sessions, Clock::time_point until) {
         }
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
         poll(fds.data(), fds.size(), static_cast<int>(std::clamp<long long>(wait, 0, 1000)));
-        for (auto& s : sessions) s->runLoop().pumpFor(Clock::duration::zero());
+        handleDue(sessions);
     } while (Clock::now() < until);
 }
 
@@ -278,13 +307,13 @@ void fastForward(Sessions& sessions, double seconds) {
         const auto n = static_cast<int32_t>(std::min<int64_t>(block, total - done));
         for (auto& s : sessions) s->host().processBlock(n);
         done += n;
-        for (auto& s : sessions) s->runLoop().pumpFor(Clock::duration::zero());
+        handleDue(sessions);
     }
 }
 
 void report(FILE* out, State state, const CpuWindow& w) {
-    std::fprintf(out, "%s %.17g %.17g %.17g %.17g %.17g %.17g %.17g\n", keyOf(state), w.process, w.server, w.wall,
-                 w.inProcess, w.paints, w.allocations, w.faults);
+    std::fprintf(out, "%s %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g\n", keyOf(state), w.process, w.server,
+                 w.wall, w.inProcess, w.inCallbacks, w.callbacks, w.paints, w.allocations, w.faults);
 }
 
 // One child's work: `count` hosts of the bundle on one Xvfb, their editors open at `zoom` (none:
@@ -385,7 +414,8 @@ Measured measure(const std::filesystem::path& bundle, int count, std::optional<d
     std::istringstream lines(text);
     std::string kind;
     CpuWindow w;
-    while (lines >> kind >> w.process >> w.server >> w.wall >> w.inProcess >> w.paints >> w.allocations >> w.faults)
+    while (lines >> kind >> w.process >> w.server >> w.wall >> w.inProcess >> w.inCallbacks >> w.callbacks >> w.paints >>
+           w.allocations >> w.faults)
         for (State s : kStates)
             if (kind == keyOf(s)) m.windows[s] = w;
     m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && m.of(State::kIdleTail).wall > 0 &&
@@ -446,13 +476,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "editor_bench: Xvfb is not installed\n");
         return 77; // nothing to measure here: the smoke test skips, as the other Xvfb tests do
     }
-    std::printf("CPU in %% of one core over %.3g s windows, after the editors are open and each state has settled;\n"
-                "zoom \"-\": the host with no editor open (the engine), which each editor row is taken apart from.\n",
+    std::printf("CPU in %% of one core over %.3g s windows, after the editors are open and each state has settled.\n"
+                "engine: inside the plug-in's process calls; editor: inside the callbacks of the host's loop (timers\n"
+                "and window events); process: all of it, the host's loop included. Zoom \"-\": no editor open.\n",
                 o.seconds);
     for (size_t b = 0; b < o.bundles.size(); ++b)
         std::printf("  [%c] %s\n", static_cast<char>('A' + b), o.bundles[b].c_str());
-    std::printf("%-10s %5s %7s %4s %8s %7s %7s %8s %9s %8s %7s %7s\n", "state", "zoom", "editors", "", "process",
-                "engine", "editor", "X server", "editor+X", "paints/s", "allocs", "faults");
+    std::printf("%-10s %5s %7s %4s %8s %7s %7s %8s %9s %8s %7s %7s %7s\n", "state", "zoom", "editors", "", "process",
+                "engine", "editor", "X server", "editor+X", "paints/s", "calls/s", "allocs", "faults");
 
     bool ok = true;
     for (int count : o.instances) {
@@ -465,9 +496,9 @@ int main(int argc, char** argv) {
         for (State state : {State::kIdleFresh, State::kPlaying, State::kIdleTail})
             for (size_t b = 0; b < o.bundles.size(); ++b) {
                 const CpuWindow w = engine[b].of(state);
-                std::printf("%-10s %5s %7d [%c] %8.2f %7s %7s %8.2f %9s%s\n", nameOf(state), "-", count,
-                            static_cast<char>('A' + b), w.processPercent(), "", "", w.serverPercent(), "",
-                            engine[b].ok ? "" : "  (failed)");
+                std::printf("%-10s %5s %7d [%c] %8.2f %7.2f %7s %8.2f %9s%s\n", nameOf(state), "-", count,
+                            static_cast<char>('A' + b), w.processPercent(), w.enginePercent(), "", w.serverPercent(),
+                            "", engine[b].ok ? "" : "  (failed)");
             }
         for (double zoom : o.zooms) {
             std::vector<Measured> results;
@@ -480,21 +511,18 @@ int main(int argc, char** argv) {
                     const Measured& m = results[b];
                     const CpuWindow w = m.of(state);
                     const CpuWindow e = engine[b].of(engineStateOf(state));
-                    // The CPU outside the plug-in's process calls, beyond what the host's loop takes
-                    // there without an editor: measured in the same run as the row, not taken from
-                    // another run's engine.
-                    const double base = w.processPercent() - w.outsideProcessPercent() + e.outsideProcessPercent();
-                    const double editor = w.outsideProcessPercent() - e.outsideProcessPercent();
                     // Per paint, beyond what the engine alone does in as long a time.
                     auto perPaint = [&](double mine, double engines) {
                         const double beyond = mine - (e.wall > 0 ? engines * w.wall / e.wall : 0.0);
                         return w.paints > 0 ? beyond / w.paints : 0.0;
                     };
-                    std::printf("%-10s %5.3g %7d [%c] %8.2f %7.2f %7.2f %8.2f %9.2f %8.1f %7.0f %7.1f%s\n",
-                                nameOf(state), zoom, count, static_cast<char>('A' + b), w.processPercent(), base,
-                                editor, w.serverPercent(), editor + w.serverPercent(),
-                                w.wall > 0 ? w.paints / w.wall : 0.0, perPaint(w.allocations, e.allocations),
-                                perPaint(w.faults, e.faults), m.ok ? "" : "  (failed)");
+                    const double perSecond = w.wall > 0 ? 1.0 / w.wall : 0.0;
+                    std::printf("%-10s %5.3g %7d [%c] %8.2f %7.2f %7.2f %8.2f %9.2f %8.1f %7.1f %7.0f %7.1f%s\n",
+                                nameOf(state), zoom, count, static_cast<char>('A' + b), w.processPercent(),
+                                w.enginePercent(), w.editorPercent(), w.serverPercent(),
+                                w.editorPercent() + w.serverPercent(), w.paints * perSecond, w.callbacks * perSecond,
+                                perPaint(w.allocations, e.allocations), perPaint(w.faults, e.faults),
+                                m.ok ? "" : "  (failed)");
                 }
         }
     }

@@ -34,6 +34,10 @@ namespace {
 
 class X11Frame;
 
+// Callbacks under way that paint the windows after them (a timer group, the event handler): what
+// they invalidate waits for that paint rather than waking a window's paint timer.
+int dispatchDepth = 0;
+
 // One connection for all frames of the process, open while any frame is.
 Display* sharedDisplay = nullptr;
 int displayUsers = 0;
@@ -240,7 +244,8 @@ public:
 		if (!viewability->isViewable ())
 			return;
 		dirty.add (rect);
-		wakePaintTimer ();
+		if (dispatchDepth == 0)
+			wakePaintTimer ();
 	}
 	void setSize (const CRect& rect) override
 	{
@@ -295,14 +300,17 @@ public:
 		// loop, waiting on the socket, would leave it: the loop goes on until nothing is left.
 		do
 		{
-			while (XPending (display))
 			{
-				XEvent e;
-				XNextEvent (display, &e);
-				X11Viewability::handleEvent (e);
-				auto it = windows ().find (e.xany.window);
-				if (it != windows ().end ())
-					it->second->dispatch (e);
+				X11DispatchScope dispatch; // painted below
+				while (XPending (display))
+				{
+					XEvent e;
+					XNextEvent (display, &e);
+					X11Viewability::handleEvent (e);
+					auto it = windows ().find (e.xany.window);
+					if (it != windows ().end ())
+						it->second->dispatch (e);
+				}
 			}
 			for (auto& [w, f] : windows ())
 				f->updateViewability ();
@@ -319,6 +327,15 @@ public:
 	{
 		if (sharedDisplay && XPending (sharedDisplay))
 			handleEvents (sharedDisplay);
+	}
+
+	static void paintAll ()
+	{
+		if (!sharedDisplay || !acquireDisplay ())
+			return;
+		for (auto& [w, f] : windows ())
+			f->paint ();
+		releaseDisplay ();
 	}
 
 	Display* getDisplay () const { return display; }
@@ -588,6 +605,11 @@ void PLUGIN_API EventHandler::onFDIsSet (Steinberg::Linux::FileDescriptor)
 } // namespace
 
 void handleQueuedX11Events () { X11Frame::handleQueuedEvents (); }
+
+void paintInvalidX11Windows () { X11Frame::paintAll (); }
+
+X11DispatchScope::X11DispatchScope () { ++dispatchDepth; }
+X11DispatchScope::~X11DispatchScope () { --dispatchDepth; }
 
 bool openX11Frame (CFrame* frame, void* parent, Steinberg::Linux::IRunLoop* runLoop)
 {

@@ -427,7 +427,11 @@ bool PLUGIN_API VST3Editor::open (void* parent, const PlatformType& type)
 		return false;
 	}
 	updateRectFromZoom ();
-	pendingChangesTimer = makeOwned<CVSTGUITimer> ([this] (CVSTGUITimer*) { applyPendingParameterChanges (); }, 16, true);
+	// Changes of other threads reach the controls about 30 times a second, on the interval of the
+	// editors' own display ticks: on a host's loop they share one wake-up.
+	constexpr uint32_t kPendingChangesIntervalMs = 33;
+	pendingChangesTimer = makeOwned<CVSTGUITimer> ([this] (CVSTGUITimer*) { applyPendingParameterChanges (); },
+	                                               kPendingChangesIntervalMs, true);
 	inOpen = false;
 	return true;
 }

@@ -749,6 +749,51 @@ public:
 	uint32 PLUGIN_API release () override { return 1; }
 };
 
+// On the host's loop the timers of one interval share one host timer, so one wake-up fires them
+// all; a timer joining a running group waits at least its interval for its first call.
+TEST (Editor, TimersOfOneIntervalShareOneHostTimer)
+{
+	FakeHostFrame host;
+	Fixture f;
+	f.editor->setFrame (&host);
+	std::vector<std::string> fired;
+	auto a = makeOwned<CVSTGUITimer> ([&] (CVSTGUITimer*) { fired.push_back ("a"); }, 33, true);
+	auto slow = makeOwned<CVSTGUITimer> ([&] (CVSTGUITimer*) { fired.push_back ("slow"); }, 100, true);
+	ASSERT_EQ (host.timers.size (), 2u) << "one host timer per interval";
+	Linux::ITimerHandler* group = nullptr;
+	for (const auto& [handler, ms] : host.timers)
+		if (ms == 33)
+			group = handler;
+	ASSERT_NE (group, nullptr);
+
+	SharedPointer<CVSTGUITimer> b;
+	b = makeOwned<CVSTGUITimer> ([&] (CVSTGUITimer*) { fired.push_back ("b"); }, 33, true);
+	EXPECT_EQ (host.timers.size (), 2u) << "b joined a's host timer";
+	group->onTimer ();
+	EXPECT_EQ (fired, (std::vector<std::string> {"a"})) << "b's interval has not passed since it joined";
+	std::this_thread::sleep_for (std::chrono::milliseconds (40));
+	fired.clear ();
+	group->onTimer ();
+	EXPECT_EQ (fired, (std::vector<std::string> {"a", "b"}));
+
+	// A callback that deletes a later timer of its group: that one is not called any more.
+	SharedPointer<CVSTGUITimer> c;
+	auto stopper = makeOwned<CVSTGUITimer> ([&] (CVSTGUITimer*) { fired.push_back ("stopper"); c = nullptr; }, 33, true);
+	c = makeOwned<CVSTGUITimer> ([&] (CVSTGUITimer*) { fired.push_back ("c"); }, 33, true);
+	std::this_thread::sleep_for (std::chrono::milliseconds (40));
+	fired.clear ();
+	group->onTimer ();
+	EXPECT_EQ (fired, (std::vector<std::string> {"a", "b", "stopper"})) << "c went during the tick";
+
+	stopper = nullptr;
+	b = nullptr;
+	a = nullptr;
+	EXPECT_EQ (host.timers.size (), 1u) << "the group went with its last timer";
+	slow = nullptr;
+	f.editor->setFrame (nullptr);
+	EXPECT_TRUE (host.timers.empty ());
+}
+
 TEST (Editor, TimersWaitForTheHostRunLoop)
 {
 	FakeHostFrame host;
@@ -974,7 +1019,7 @@ TEST (Binding, ChangesFromAnotherThreadReachTheViewsOnTheUIThread)
 		EXPECT_TRUE (f.editor->seen.empty ());
 		EXPECT_TRUE (f.editor->getFrame ()->getDirtyRect ().isEmpty ()) << "nor redrawn";
 
-		loop.advance (20);
+		loop.advance (33);
 		EXPECT_FLOAT_EQ (knob->getValueNormalized (), 0.75f);
 		EXPECT_EQ (button->getValue (), 1.f);
 		EXPECT_EQ (f.editor->seen, (std::vector<std::pair<int32_t, bool>> {{100, false}, {102, false}}));
@@ -997,7 +1042,7 @@ TEST (Binding, ChangesFromAnotherThreadReachTheViewsOnTheUIThread)
 		again.join ();
 		knob->setTag (-1);
 		EXPECT_EQ (f.editor->getBoundControlCount (100), 0u);
-		loop.advance (20);
+		loop.advance (33);
 		EXPECT_FLOAT_EQ (knob->getValueNormalized (), 0.5f);
 		EXPECT_TRUE (f.editor->seen.empty ());
 
@@ -1006,7 +1051,7 @@ TEST (Binding, ChangesFromAnotherThreadReachTheViewsOnTheUIThread)
 		late.join ();
 		f.editor->removed ();
 		EXPECT_EQ (loop.getNbTimers (), 0u) << "the editor's timer went with it";
-		loop.advance (20);
+		loop.advance (33);
 		EXPECT_TRUE (f.editor->seen.empty ());
 	}
 	RunLoop::clear (&loop);
@@ -1079,7 +1124,7 @@ TEST (Binding, ChangesReachAnEditorOpenedAfterOthersWent)
 			std::thread host ([&] { controller->setParamNormalized (100, 0.75); });
 			host.join ();
 			EXPECT_FLOAT_EQ (secondKnob->getValueNormalized (), 0.5f) << k.name << ": not on the host's thread";
-			loop.advance (20);
+			loop.advance (33);
 			EXPECT_FLOAT_EQ (secondKnob->getValueNormalized (), 0.75f) << k.name << ": on the next tick";
 			EXPECT_EQ (second->seen, (std::vector<std::pair<int32_t, bool>> {{100, false}, {100, false}})) << k.name;
 			for (const auto& id : second->seenOn)
@@ -1114,9 +1159,9 @@ TEST (Binding, ChangesWhileTheUIThreadAppliesEndAtTheLastValues)
 		});
 		go = true;
 		for (int i = 0; i < 50; ++i)
-			loop.advance (16);
+			loop.advance (33);
 		host.join ();
-		loop.advance (16);
+		loop.advance (33);
 		// The last change of parameter 100 was i = 499: 0.9.
 		EXPECT_FLOAT_EQ (knob->getValueNormalized (), 0.9f);
 		f.editor->removed ();

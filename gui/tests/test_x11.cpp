@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
+#include <thread>
 #include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1701,4 +1702,34 @@ TEST (X11, ThePaintTimerRestsWithNothingToPaintAndWakesForAChange)
 	x.editor->removed ();
 	otherEditor->setFrame (nullptr);
 	otherEditor->release ();
+}
+
+// What a library timer invalidates is painted at the end of that wake-up of the host's loop: the
+// window shows it when the tick returns, and the paint timer stays at rest.
+TEST (X11, WhatATimerInvalidatesIsPaintedAtTheEndOfItsTick)
+{
+	X11Session x;
+	if (!x.available ())
+		GTEST_SKIP () << "no Xvfb";
+	Display* dpy = x.server.display;
+	ASSERT_TRUE (x.open ());
+	Patch* patch = addPatch (x);
+	ASSERT_TRUE (x.pumpUntil ([&] { return patch->draws > 0; }));
+	x.pump (6);
+	const size_t resting = x.host.timers.size (); // the editor's own 33 ms timer's group, no paint timer
+	auto tick = makeOwned<CVSTGUITimer> (
+	    [&] (CVSTGUITimer*) {
+		    patch->colour = kGreenCColor;
+		    patch->invalid ();
+	    },
+	    33, true);
+	EXPECT_EQ (x.host.timers.size (), resting) << "the new timer joined the editor's group";
+	Linux::ITimerHandler* group = x.host.timers.front ();
+	std::this_thread::sleep_for (std::chrono::milliseconds (40));
+	group->onTimer ();
+	XSync (dpy, False);
+	EXPECT_EQ (windowPixel (dpy, x.child, 350, 120), 0x00ff00u) << "painted before the tick returned";
+	EXPECT_EQ (x.host.timers.size (), resting) << "no paint timer woken";
+	tick = nullptr;
+	x.editor->removed ();
 }

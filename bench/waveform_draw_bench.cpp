@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <chrono>
@@ -68,4 +69,16 @@ BENCHMARK(drawWaveform)->Arg(65)->Arg(100)->Arg(200)->Unit(benchmark::kMicroseco
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The labels fill process-wide caches of cairo and fontconfig: emptied at the end, so that a
+    // sanitizer build's leak checker reports only real leaks.
+    CairoDrawContext::releaseThreadCaches();
+    FontMetrics::releaseCaches();
+    cairo_debug_reset_static_data();
+    FcFini();
+    return 0;
+}

@@ -16,6 +16,8 @@ public:
     ~PluginOverlayView() noexcept override;
 
     void drawBackgroundRect(VSTGUI::CDrawContext* context, const VSTGUI::CRect& rect) override;
+    // It dims the editor under it.
+    bool isOpaque() const override { return false; }
 
     VSTGUI::CRect getPanelRect() const { return VSTGUI::CRect(panelLeft, panelTop, panelRight, panelBottom); }
     const std::string& getTitle() const { return title; }

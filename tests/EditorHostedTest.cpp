@@ -7,6 +7,7 @@
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
 #include <X11/keysym.h>
+#include <dlfcn.h>
 
 #include <gtest/gtest.h>
 
@@ -617,4 +618,207 @@ TEST_P(EditorHostedUnder, AReturnWithNoMotionAfterItSavesThePresetWithin100Milli
     }
     expectPrompt(lateness, "saving after Return");
     EXPECT_EQ(s->host().failedBlocks(), 0u);
+}
+
+namespace {
+
+// VSTGUI's knob: 200 points of mouse travel for the whole range in linear mode, and a 270-degree
+// arc from 135 degrees (clockwise from three o'clock) in the circular ones.
+constexpr double kKnobLinearRange = 200.0;
+constexpr double kKnobStartAngle = 135.0;
+constexpr double kKnobRangeAngle = 270.0;
+constexpr double kPi = 3.14159265358979323846;
+
+// The angle of a window pixel round an editor point, in degrees clockwise from three o'clock, as
+// the editor sees the pixel (X reports whole pixels; the editor divides them by its zoom).
+double angleAround(const EditorPoint& centre, const PixelPoint& p, double zoom) {
+    return std::atan2(p.y / zoom - centre.y, p.x / zoom - centre.x) * 180.0 / kPi;
+}
+
+// The circular value of an angle: its place along the arc, or the nearer end in the gap.
+double circularValue(double degrees) {
+    const double along = std::fmod(degrees - kKnobStartAngle + 720.0, 360.0);
+    if (along <= kKnobRangeAngle) return along / kKnobRangeAngle;
+    return along - kKnobRangeAngle < 360.0 - along ? 1.0 : 0.0;
+}
+
+std::vector<ComponentHandler::Edit::Kind> editKinds(EditorSession& s, ParamID id) {
+    std::vector<ComponentHandler::Edit::Kind> kinds;
+    for (const auto& e : editsOf(s, id)) kinds.push_back(e.kind);
+    return kinds;
+}
+
+bool moduleLoaded() {
+    void* handle = dlopen(BundleFixture::modulePath().c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle) dlclose(handle);
+    return handle != nullptr;
+}
+
+} // namespace
+
+// A host that asks the controller for a knob mode before it opens the editor (Ardour asks for
+// linear) gets it on every knob; one that asks nothing gets circular knobs, also after a host that
+// asked in the same process: the mode is the module's, and the module goes when the host unloads
+// it. Under openbox, at a zoom of 1.25.
+TEST(EditorHosted, TheKnobsFollowTheKnobModeTheHostAskedFor) {
+    SKIP_WITHOUT_XVFB();
+    if (!WindowManager::installed()) GTEST_SKIP() << "no openbox";
+    struct Case {
+        const char* name;
+        std::optional<Steinberg::int32> mode; // the host's call, IEditController2's numbers
+    };
+    const Case cases[] = {{"linear", 2}, {"relative circular", 1}, {"no call", std::nullopt}};
+    const double zoom = 1.25;
+    ASSERT_FALSE(moduleLoaded());
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        EditorSession::Options o;
+        o.bundle = BundleFixture::bundlePath();
+        o.windowManager = WindowManager::kOpenbox;
+        o.knobMode = k.mode;
+        auto s = std::make_unique<EditorSession>(o);
+        s->writeEditorSizeFile("1.25\n");
+        const auto bound = boundKnob(*s);
+        ASSERT_TRUE(bound);
+        const auto [knob, id] = *bound;
+        s->open();
+        ASSERT_NEAR(s->zoom(), zoom, 1e-3);
+        auto* controller = s->host().controller();
+        const EditorPoint centre = knob.centre();
+
+        // A click at twelve o'clock, a third of the knob's width above its centre.
+        const double before = controller->getParamNormalized(id);
+        s->componentHandler().clearLog();
+        const PixelPoint top = s->toPixels({centre.x, centre.y - knob.width / 3});
+        s->waitPastDoubleClick();
+        s->input().click(top);
+        ASSERT_TRUE(s->pumpUntil([&] { return editEnded(*s, id); }, 5000)) << "no endEdit";
+        if (!k.mode) {
+            EXPECT_NEAR(controller->getParamNormalized(id), circularValue(angleAround(centre, top, zoom)), 1e-4)
+                << "circular: the press jumps to the pointer's angle";
+            EXPECT_GT(std::fabs(controller->getParamNormalized(id) - before), 0.1);
+            continue;
+        }
+        EXPECT_EQ(controller->getParamNormalized(id), before) << "a press alone leaves the value";
+        using Kind = ComponentHandler::Edit::Kind;
+        EXPECT_EQ(editKinds(*s, id), (std::vector<Kind>{ComponentHandler::Edit::kBegin, ComponentHandler::Edit::kEnd}));
+
+        // A drag: straight up (or down) in linear mode, a quarter turn round the centre in relative
+        // circular mode, towards the middle of the range.
+        const double towardsMiddle = before < 0.5 ? 1.0 : -1.0;
+        std::vector<PixelPoint> path;
+        double expected = before;
+        if (*k.mode == 2) {
+            const PixelPoint from = s->toPixels(centre);
+            const int pixels = 50;
+            for (int i = 0; i <= 10; ++i)
+                path.push_back({from.x, from.y - static_cast<int>(towardsMiddle) * pixels * i / 10});
+            expected = before + towardsMiddle * (pixels / zoom) / kKnobLinearRange;
+        } else {
+            const double radius = knob.width / 3; // pressed on the knob, at twelve o'clock
+            for (int i = 0; i <= 9; ++i) {
+                const double a = (-90.0 + towardsMiddle * 10.0 * i) * kPi / 180.0;
+                path.push_back(s->toPixels({centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)}));
+            }
+            double turned = 0;
+            for (size_t i = 1; i < path.size(); ++i)
+                turned += std::remainder(
+                    angleAround(centre, path[i], zoom) - angleAround(centre, path[i - 1], zoom), 360.0);
+            EXPECT_NEAR(turned, towardsMiddle * 90.0, 2.0);
+            expected = before + turned / kKnobRangeAngle;
+        }
+        s->componentHandler().clearLog();
+        s->waitPastDoubleClick();
+        auto& in = s->input();
+        in.moveTo(path.front());
+        s->settle();
+        in.press();
+        s->settle();
+        EXPECT_EQ(controller->getParamNormalized(id), before) << "the press of the drag leaves the value";
+        for (size_t i = 1; i < path.size(); ++i) {
+            in.moveTo(path[i]);
+            s->settle();
+        }
+        in.release();
+        ASSERT_TRUE(s->pumpUntil([&] { return editEnded(*s, id); }, 5000)) << "no endEdit";
+        expectOneGesture(*s, id, before);
+        EXPECT_NEAR(controller->getParamNormalized(id), expected, 1e-4);
+        s.reset();
+        EXPECT_FALSE(moduleLoaded()) << "the host unloaded the module, and the mode with it";
+    }
+}
+
+// The preset menu and the factory sound menu, open, have the keyboard: Escape closes them with
+// nothing chosen, Down and Return choose the entry after the current one; either way the keyboard
+// focus goes back to the host's window, whose own keys then reach it again.
+TEST_P(EditorHostedUnder, AnOpenMenuTakesEscapeDownAndReturnAndGivesTheKeyboardBack) {
+    const auto layout = bundleLayout();
+    const auto presetMenu = layout.findCustomView("PresetChooser");
+    const auto soundMenu = layout.findControlTag(127);
+    ASSERT_TRUE(presetMenu && soundMenu);
+    const ParamID factorySound = 127, step16 = 215;
+    struct Case {
+        const char* name;
+        EditorRect menu;
+        std::vector<unsigned long> keys;
+        bool chooses;
+    };
+    const Case cases[] = {
+        {"preset menu, Escape", *presetMenu, {XK_Escape}, false},
+        {"preset menu, Down and Return", *presetMenu, {XK_Down, XK_Return}, true},
+        {"factory sound menu, Escape", *soundMenu, {XK_Escape}, false},
+        {"factory sound menu, Down and Return", *soundMenu, {XK_Down, XK_Return}, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto s = session();
+        s->open();
+        auto& host = s->viewHost().window();
+        host.listenToKeys();
+        const auto before = controllerValues(*s);
+        const Image closed = s->screenshot();
+        const unsigned long focusBefore = s->display().inputFocus();
+
+        s->componentHandler().clearLog();
+        s->click(k.menu.centre());
+        ASSERT_TRUE(s->pumpUntil([&] { return !(s->screenshot() == closed); }, 3000)) << "the pop-up shows";
+        EXPECT_EQ(s->display().inputFocus(), s->viewHost().childWindow()) << "the open menu has the keyboard";
+        for (const unsigned long key : k.keys) s->input().key(key);
+        s->settle();
+
+        if (k.chooses) {
+            if (k.menu.left == presetMenu->left) {
+                // Factory preset 1, after "Init": every parameter but the five a preset never touches.
+                ASSERT_TRUE(s->pumpUntil([&] { return editEnded(*s, step16); }, 5000)) << "the preset reached Step 16";
+                int changed = 0;
+                for (const auto& [id, value] : controllerValues(*s)) changed += value != before.at(id);
+                EXPECT_GE(changed, 10) << "factory preset 1 is another sound than the default";
+                EXPECT_TRUE(editsOf(*s, factorySound).empty());
+            } else {
+                // The second of five sounds: a quarter of the list parameter's range.
+                ASSERT_TRUE(s->pumpUntil([&] { return editEnded(*s, factorySound); }, 5000));
+                EXPECT_EQ(s->host().controller()->getParamNormalized(factorySound), 0.25);
+            }
+            s->pump(200);
+            const Image after = s->screenshot();
+            EXPECT_FALSE(areaOf(after, k.menu, s->zoom()) == areaOf(closed, k.menu, s->zoom()))
+                << "the menu shows the new entry";
+        } else {
+            EXPECT_TRUE(s->pumpUntil([&] { return s->screenshot() == closed; }, 3000))
+                << "the pop-up went and the menu shows what it showed";
+            s->pump(200);
+            EXPECT_TRUE(s->componentHandler().edits().empty()) << "nothing was edited";
+            EXPECT_EQ(controllerValues(*s), before);
+        }
+
+        // The keyboard is the host's again: the focus is back where it was (under openbox, which
+        // focused the host's window on the click, there), and a key typed now reaches the host.
+        const unsigned long focusAfter = s->display().inputFocus();
+        EXPECT_NE(focusAfter, s->viewHost().childWindow());
+        EXPECT_EQ(focusAfter, s->hasWindowManager() ? host.id() : focusBefore);
+        host.heardKeys();
+        s->input().key(XK_h);
+        s->settle();
+        EXPECT_EQ(host.heardKeys(), std::vector<unsigned long>{XK_h}) << "the host hears its keys";
+    }
 }

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 namespace TarnwellPlugin::testing {
 namespace {
@@ -229,6 +230,61 @@ TEST_F(ControlDispatch, OscLayerAttackKnobEditsItsOwnParameterAsOneGesture) {
     EXPECT_EQ(ends, 1);
     EXPECT_GE(performs, 1);
     EXPECT_GT(controller->getParamNormalized(kOscLayerAttack), 0.0);
+}
+
+// Every rotary knob of the editor (a plain MetalKnob, the Osc Layer Attack knob, the tempo rate
+// knob) takes the knob mode the host asked the controller for, as the library's knob does: pressed a
+// third of its width above its centre (twelve o'clock, the middle of the range in circular mode),
+// then dragged 20 points up.
+TEST_F(ControlDispatch, EveryRotaryKnobFollowsTheHostsKnobMode) {
+    namespace Vst = Steinberg::Vst;
+    struct Case {
+        const char* name;
+        std::optional<Vst::KnobMode> host;
+        double pressMoves; // 1 when the press jumps to the middle of the range
+        double dragUp;     // what 20 points up add (linear: 20 of 200 points)
+    };
+    const Case cases[] = {
+        {"no call from the host: circular", std::nullopt, 1, 0},
+        {"linear", Vst::kLinearMode, 0, 20.0 / 200.0},
+        {"relative circular", Vst::kRelativCircularMode, 0, 0},
+    };
+    Steinberg::FUnknownPtr<Vst::IEditController2> asHost(static_cast<Vst::IEditController*>(controller));
+    ASSERT_TRUE(asHost);
+    // The SDK keeps the host's mode for the whole module: put back the default however this ends.
+    struct Reset {
+        Vst::IEditController2* controller;
+        ~Reset() { controller->setKnobMode(Vst::kCircularMode); }
+    } reset{asHost};
+    ASSERT_TRUE(open());
+    struct Knob {
+        const char* name;
+        CKnob* knob;
+    };
+    const Knob knobs[] = {{"MetalKnob (Frequency)", dynamic_cast<CKnob*>(controlWithTag(kFrequency))},
+                          {"Osc Layer Attack", editor->oscAttackKnob},
+                          {"tempo rate", editor->tempoRateKnob.get()}};
+    for (const auto& c : cases) {
+        asHost->setKnobMode(c.host.value_or(Vst::kCircularMode));
+        for (const auto& k : knobs) {
+            ASSERT_NE(k.knob, nullptr) << k.name;
+            k.knob->setValueNormalized(0.2f);
+            const CPoint centre = centreOf(k.knob);
+            const CPoint top(centre.x, centre.y - k.knob->getWidth() / 3);
+            mouseDown(top);
+            const double afterPress = c.pressMoves ? 0.5 : 0.2;
+            EXPECT_NEAR(k.knob->getValueNormalized(), afterPress, 1e-5) << c.name << ", " << k.name << ": the press";
+            if (c.host) {
+                // Straight up from the press: no turn round the centre, 20 points of travel.
+                mouseMove(CPoint(top.x, top.y - 20));
+                EXPECT_NEAR(k.knob->getValueNormalized(), afterPress + c.dragUp, 1e-5) << c.name << ", " << k.name;
+                mouseUp(CPoint(top.x, top.y - 20));
+            } else {
+                mouseUp(top);
+            }
+            EXPECT_FALSE(k.knob->isEditing()) << c.name << ", " << k.name;
+        }
+    }
 }
 
 TEST_F(ControlDispatch, ASecondMouseDownWithoutAnUpEndsTheOpenEditFirst) {

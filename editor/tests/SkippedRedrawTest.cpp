@@ -12,8 +12,10 @@
 #include "views/OutputWaveformView.h"
 #include "views/TempoDisplayView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,30 @@ bool invalidates(const CFrame& frame, const CView& view) {
     CRect dirty = frame.getDirtyRect();
     const CRect r = frameRectOf(view);
     return !dirty.isEmpty() && dirty.rectOverlap(r) && dirty.bound(r) == r;
+}
+
+// The platform side of a frame whose window the host hides and shows, as the X11 one reports it;
+// it keeps what it was asked to repaint.
+struct HideableWindow : IPlatformFrame {
+    bool shown = true;
+    std::vector<CRect> invalidated;
+    void invalidRect(const CRect& rect) override { invalidated.push_back(rect); }
+    void setSize(const CRect&) override {}
+    PlatformType getPlatformType() const override { return PlatformType::kOffscreen; }
+    bool isViewable() const override { return shown; }
+};
+
+// Gives the frame such a window (the frame owns it).
+HideableWindow* hideableWindow(CFrame& frame) {
+    auto window = std::make_unique<HideableWindow>();
+    HideableWindow* w = window.get();
+    frame.setPlatformFrame(std::move(window));
+    return w;
+}
+
+bool askedToRepaint(const HideableWindow& window, const CRect& area) {
+    return std::any_of(window.invalidated.begin(), window.invalidated.end(),
+                       [&](const CRect& r) { return r.rectOverlap(area); });
 }
 
 void appendPoint(OutputWaveformView& view, float point) {
@@ -105,6 +131,10 @@ TEST(SkippedRedraw, TheWaveformRepaintsOnTheTickOnlyWhenItsPictureWouldChange) {
         {"transparent, with a new point", [](OutputWaveformView& v) {
              v.setAlphaValue(0.0f);
              v.getFrame()->clearDirtyRect();
+             appendPoint(v, 0.3f);
+         }, false},
+        {"in a hidden window, with a new point", [](OutputWaveformView& v) {
+             hideableWindow(*v.getFrame())->shown = false;
              appendPoint(v, 0.3f);
          }, false},
     };
@@ -238,6 +268,27 @@ TEST_F(SkippedReductionRedraw, ItsOwnTimerRepaintsOnlyForOtherLitSegments) {
     }
 }
 
+// While the window is hidden the timer asks for nothing; the first tick after it shows catches up.
+TEST_F(SkippedReductionRedraw, ItsTimerAsksNothingOfAHiddenWindow) {
+    auto frame = makeFrame(300, 300);
+    HideableWindow* window = hideableWindow(*frame);
+    auto* view = new CompressionReductionMeterView(CRect(100, 50, 140, 230), &record);
+    frame->addView(view);
+    publish(10.0f);
+    paint(*frame);
+    window->invalidated.clear();
+    window->shown = false;
+    for (float db : {12.0f, 20.0f, 30.0f}) {
+        publish(db);
+        EXPECT_EQ(loop.advance(33), 1);
+    }
+    EXPECT_TRUE(window->invalidated.empty());
+    EXPECT_TRUE(frame->getDirtyRect().isEmpty());
+    window->shown = true;
+    loop.advance(33);
+    EXPECT_EQ(frame->getDirtyRect(), view->getViewSize());
+}
+
 // --- in the editor --------------------------------------------------------------------------------
 
 class SkippedRedrawInTheEditor : public EditorFixture {
@@ -287,6 +338,37 @@ TEST_F(SkippedRedrawInTheEditor, ASnapshotRepaintsTheWaveformAndTheMeterOnceAndT
     EXPECT_FALSE(frame()->getDirtyRect().rectOverlap(frameRectOf(*editor->outputMeter)));
 }
 
+// A host may hide the editor's window without removing the editor: the snapshots still reach the
+// views' data, so that the window shows the present trace and levels when it shows again, but the
+// ticks ask for no repaint of them meanwhile.
+TEST_F(SkippedRedrawInTheEditor, AHiddenWindowAsksForNoRedrawWhileTheSnapshotsGoOn) {
+    HideableWindow* window = hideableWindow(*frame());
+    window->shown = false;
+    const uint64_t pointsBefore = editor->outputWaveform->sampleCount;
+    float peak = 0.0f;
+    for (int i = 0; i < 4; ++i) {
+        peak = 0.2f + 0.1f * static_cast<float>(i);
+        publish(peak, std::vector<float>(128, 0.1f * static_cast<float>(i + 1)));
+        tick();
+    }
+    const CRect waveform = frameRectOf(*editor->outputWaveform);
+    const CRect meter = frameRectOf(*editor->outputMeter);
+    EXPECT_FALSE(askedToRepaint(*window, waveform));
+    EXPECT_FALSE(askedToRepaint(*window, meter));
+    EXPECT_EQ(editor->outputWaveform->sampleCount,
+              std::min<uint64_t>(pointsBefore + 4 * 16, OutputWaveformView::kRingSize)); // 16 points a snapshot
+    EXPECT_FLOAT_EQ(editor->outputMeter->peakLeft, peak);
+
+    // The window repaints itself whole when it shows; the views' own checks catch up too (the meter's
+    // with the next snapshot, the same level again).
+    window->shown = true;
+    window->invalidated.clear();
+    publish(peak, {});
+    tick();
+    EXPECT_TRUE(askedToRepaint(*window, waveform));
+    EXPECT_TRUE(askedToRepaint(*window, meter));
+}
+
 TEST_F(SkippedRedrawInTheEditor, SnapshotsThatChangeNothingShownRepaintNothing) {
     auto publishTempo = [&](float tempo) {
         ASSERT_TRUE(controller->visualizationSnapshot().publish(0.5f, 0.5f, tempo, 0.0f, 1, nullptr, 0));
@@ -307,6 +389,48 @@ TEST_F(SkippedRedrawInTheEditor, SnapshotsThatChangeNothingShownRepaintNothing) 
     tick();
     EXPECT_TRUE(invalidates(*frame(), *editor->tempoDisplay));
     EXPECT_TRUE(invalidates(*frame(), *editor->tempoRateKnob));
+}
+
+// A kick's tail that hosts keep sending while the transport is stopped decays for minutes without
+// ever reaching 0. Once the autoscale's cap (7) leaves it far under a pixel, new points show
+// nothing: no repaint; a change one can see still repaints at once.
+TEST_F(SkippedRedrawInTheEditor, ATailDecayingBelowWhatShowsRepaintsNothingAndAVisibleChangeRepaints) {
+    // One snapshot of a 45 Hz tail at this amplitude, signs alternating as a low sine's do.
+    auto tail = [](double amplitude) {
+        std::vector<float> wave(128);
+        for (size_t i = 0; i < wave.size(); ++i)
+            wave[i] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * 45.0 * static_cast<double>(i) / 44100.0 +
+                                                              0.3 * static_cast<double>(i)));
+        return wave;
+    };
+    auto waveformRepainted = [&] {
+        tick();
+        const bool repainted = frame()->getDirtyRect().rectOverlap(frameRectOf(*editor->outputWaveform));
+        paint(*frame());
+        return repainted;
+    };
+    // The kick, then its tail falling from 0.5 to 1e-7 over two seconds (60 snapshots).
+    publish(0.8f, tail(0.8), 1);
+    EXPECT_TRUE(waveformRepainted());
+    for (int i = 0; i < 60; ++i) {
+        publish(0.5f, tail(0.5 * std::pow(2e-7, i / 59.0)), 1);
+        waveformRepainted();
+    }
+    // A window (480 points, 30 snapshots) later the view shows only the tail under 1e-7: at 7 times,
+    // 0.43 of the view's height is far less than 1/64 pixel for a view of any height on a screen.
+    const double viewHeight = editor->outputWaveform->getViewSize().getHeight();
+    ASSERT_LT(0.43 * viewHeight * 7.0 * 1e-7 * frame()->getZoom(), 1.0 / 64.0);
+    for (int i = 0; i < 31; ++i) {
+        publish(1e-7f, tail(1e-7), 1);
+        waveformRepainted();
+    }
+    for (int i = 0; i < 120; ++i) {
+        publish(1e-7f, tail(1e-7 * std::pow(1e-3, i / 119.0)), 1);
+        EXPECT_FALSE(waveformRepainted()) << "snapshot " << i;
+    }
+    // 0.01 at 7 times is 7 % of full scale: several pixels.
+    publish(0.01f, tail(0.01), 1);
+    EXPECT_TRUE(waveformRepainted());
 }
 
 TEST_F(SkippedRedrawInTheEditor, TheWorkspaceFollowsTheValuesOfItsPageOnTheTick) {

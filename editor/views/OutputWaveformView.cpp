@@ -32,6 +32,29 @@ void drawLabel(CDrawContext* context, const char* format, double value, const CR
     context->drawString(text, box, align, true);
 }
 
+void drawBackground(CDrawContext& c, const CRect& r, double w, double h, double mid) {
+    c.setFillColor(CColor(7, 15, 20, 255));
+    c.drawRect(r, kDrawFilled);
+
+    c.setLineWidth(1.0);
+    c.setFrameColor(CColor(42, 70, 78, 205));
+    for (int k = 0; k <= 8; ++k) {
+        const double x = k == 8 ? r.right : r.left + w * k / 8.0;
+        drawVerticalDashes(&c, x, r.top + 3.0, r.bottom - 2.0, r.bottom);
+    }
+
+    const CColor faint(25, 48, 56, 220);
+    const struct {
+        double offset;
+        CColor colour;
+    } gridLines[] = {{-0.38, faint}, {-0.19, faint}, {0.0, CColor(44, 91, 101, 255)}, {0.19, faint}, {0.38, faint}};
+    for (const auto& line : gridLines) {
+        c.setFrameColor(line.colour);
+        const double y = mid + line.offset * h;
+        c.drawLine(CPoint(r.left, y), CPoint(r.right, y));
+    }
+}
+
 } // namespace
 
 OutputWaveformView::OutputWaveformView() : CView(CRect()) {}
@@ -86,37 +109,16 @@ void OutputWaveformView::draw(CDrawContext* context) {
     const double h = r.getHeight();
     const double mid = r.top + 0.55 * h;
 
-    context->setFillColor(CColor(7, 15, 20, 255));
-    context->drawRect(r, kDrawFilled);
+    // The background and the grids change only with the size and the zoom: kept as a picture.
+    context->drawKeptLayer(backgroundLayer, r, [r, w, h, mid](CDrawContext& c) { drawBackground(c, r, w, h, mid); });
 
-    context->setLineWidth(1.0);
-    context->setFrameColor(CColor(42, 70, 78, 205));
-    for (int k = 0; k <= 8; ++k) {
-        const double x = k == 8 ? r.right : r.left + w * k / 8.0;
-        drawVerticalDashes(context, x, r.top + 3.0, r.bottom - 2.0, r.bottom);
-    }
+    const TraceGeometry trace = traceGeometry(computeColumns(), autoScale, r);
 
-    const CColor faint(25, 48, 56, 220);
-    const struct {
-        double offset;
-        CColor colour;
-    } gridLines[] = {{-0.38, faint}, {-0.19, faint}, {0.0, CColor(44, 91, 101, 255)}, {0.19, faint}, {0.38, faint}};
-    for (const auto& line : gridLines) {
-        context->setFrameColor(line.colour);
-        const double y = mid + line.offset * h;
-        context->drawLine(CPoint(r.left, y), CPoint(r.right, y));
-    }
-
-    const Columns columns = computeColumns();
-    const auto& col = columns.values;
-    const float g = curveGain(autoScale, columns.peak);
-
-    for (int i = 0; i < 96; ++i) {
+    for (int i = 0; i < kBloomBars; ++i) {
         const double t = i / 95.0;
         const double x = r.left + w * t;
-        const double a = std::fabs(static_cast<double>(col[static_cast<size_t>(std::min(i * 127 / 95, 127))] * g));
-        const double halfHeight = std::min(0.035 + 0.09 * std::exp(-2.2 * i / 95.0) + 0.22 * a, 0.34) * h;
-        const auto alpha = static_cast<uint8_t>(std::min(48.0 * a, 42.0) + 18.0);
+        const double halfHeight = trace.barHalfHeight[static_cast<size_t>(i)];
+        const uint8_t alpha = trace.barAlpha[static_cast<size_t>(i)];
         context->setLineWidth(std::max(w / 115.0, 5.0));
         context->setFrameColor(t >= 0.16 ? CColor(120, 56, 230, alpha) : CColor(255, 104, 22, alpha));
         context->drawLine(CPoint(x, mid - halfHeight), CPoint(x, mid + halfHeight));
@@ -125,10 +127,9 @@ void OutputWaveformView::draw(CDrawContext* context) {
     for (int c = 1; c < kColumns; ++c) {
         const double t = c / 127.0;
         const double x = r.left + w * t;
-        const double y = mid - 0.43 * h * clampUnit(col[static_cast<size_t>(c)] * g);
         context->setLineWidth(std::max(w / 170.0, 3.0));
         context->setFrameColor(t >= 0.14 ? CColor(132, 68, 244, 70) : CColor(255, 111, 24, 80));
-        context->drawLine(CPoint(x, mid), CPoint(x, y));
+        context->drawLine(CPoint(x, mid), CPoint(x, trace.curveY[static_cast<size_t>(c)]));
     }
 
     for (const GlowPass& pass : kGlowPasses) {
@@ -136,7 +137,7 @@ void OutputWaveformView::draw(CDrawContext* context) {
         CPoint previous(r.left, mid);
         for (int c = 1; c < kColumns; ++c) {
             const double t = c / 127.0;
-            const CPoint next(r.left + w * c / 127.0, mid - 0.43 * h * clampUnit(col[static_cast<size_t>(c)] * g));
+            const CPoint next(r.left + w * c / 127.0, trace.curveY[static_cast<size_t>(c)]);
             context->setFrameColor(t < 0.14 ? pass.head : pass.tail);
             context->drawLine(previous, next);
             previous = next;
@@ -184,17 +185,58 @@ void OutputWaveformView::draw(CDrawContext* context) {
         context->drawString(label.text, CRect(r.left + 4.0, y - 7.0, r.left + 38.0, y + 7.0), kLeftText, true);
     }
 
-    paintedKey.painted(*this, context, drawnKey(columns));
+    paintedKey.painted(*this, context, drawnKey(trace));
     setDirty(false);
 }
 
-OutputWaveformView::DrawnKey OutputWaveformView::drawnKey(const Columns& columns) const {
-    return {columns, getViewSize(), autoScale, waitingForKick, windowSeconds};
+OutputWaveformView::TraceGeometry OutputWaveformView::traceGeometry(const Columns& columns, bool scale,
+                                                                    const CRect& r) {
+    TraceGeometry out;
+    const auto& col = columns.values;
+    const float g = curveGain(scale, columns.peak);
+    const double h = r.getHeight();
+    const double mid = r.top + 0.55 * h;
+    for (int i = 0; i < kBloomBars; ++i) {
+        const double a = std::fabs(static_cast<double>(col[static_cast<size_t>(std::min(i * 127 / 95, 127))] * g));
+        out.barHalfHeight[static_cast<size_t>(i)] =
+            std::min(0.035 + 0.09 * std::exp(-2.2 * i / 95.0) + 0.22 * a, 0.34) * h;
+        out.barAlpha[static_cast<size_t>(i)] = static_cast<uint8_t>(std::min(48.0 * a, 42.0) + 18.0);
+    }
+    out.curveY[0] = mid;
+    for (int c = 1; c < kColumns; ++c)
+        out.curveY[static_cast<size_t>(c)] = mid - 0.43 * h * clampUnit(col[static_cast<size_t>(c)] * g);
+    return out;
+}
+
+OutputWaveformView::DrawnKey OutputWaveformView::drawnKey(const TraceGeometry& trace) const {
+    const CRect r = finiteRect(getViewSize());
+    const double mid = r.top + 0.55 * r.getHeight();
+    const double zoom = getFrame() ? finiteOrZero(getFrame()->getZoom()) : 1.0;
+    const double pixels = zoom > 0.0 ? zoom : 1.0;
+    DrawnKey key;
+    for (size_t c = 0; c < trace.curveY.size(); ++c) key.curveHeight[c] = (mid - trace.curveY[c]) * pixels;
+    for (size_t i = 0; i < trace.barHalfHeight.size(); ++i) key.barHalfHeight[i] = trace.barHalfHeight[i] * pixels;
+    key.barAlpha = trace.barAlpha;
+    key.size = getViewSize();
+    key.waitingForKick = waitingForKick;
+    key.windowSeconds = windowSeconds;
+    return key;
+}
+
+bool OutputWaveformView::DrawnKey::operator==(const DrawnKey& o) const {
+    auto near = [](const auto& a, const auto& b) {
+        for (size_t i = 0; i < a.size(); ++i)
+            if (!(std::fabs(a[i] - b[i]) < kSamePixels)) return false;
+        return true;
+    };
+    return size == o.size && waitingForKick == o.waitingForKick && windowSeconds == o.windowSeconds &&
+           barAlpha == o.barAlpha && near(curveHeight, o.curveHeight) && near(barHalfHeight, o.barHalfHeight);
 }
 
 bool OutputWaveformView::redrawIfChanged() {
     if (!isShown(*this)) return false;
-    return paintedKey.invalidateIfDue(*this, drawnKey(computeColumns()));
+    return paintedKey.invalidateIfDue(
+        *this, drawnKey(traceGeometry(computeColumns(), autoScale, finiteRect(getViewSize()))));
 }
 
 void OutputWaveformView::setFrozen(bool state) {

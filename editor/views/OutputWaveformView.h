@@ -23,6 +23,8 @@ public:
     ~OutputWaveformView() noexcept override;
 
     void draw(VSTGUI::CDrawContext* context) override;
+    // Its background fills the whole rectangle.
+    bool isOpaque() const override { return true; }
 
     void setFrozen(bool state);
     void setWindowSeconds(int32_t seconds);
@@ -45,6 +47,15 @@ public:
     // The curve's gain: the window's peak drawn at 0.96 of full scale, at most 7 times louder.
     static float curveGain(bool autoScale, float peak);
 
+    static constexpr int32_t kBloomBars = 96;
+    // Where the trace lands in the view: what the bars, stems and curve are drawn from.
+    struct TraceGeometry {
+        std::array<double, kColumns> curveY{}; // y of each column's curve point and stem end (0: the zero line)
+        std::array<double, kBloomBars> barHalfHeight{};
+        std::array<uint8_t, kBloomBars> barAlpha{};
+    };
+    static TraceGeometry traceGeometry(const Columns& columns, bool autoScale, const VSTGUI::CRect& rect);
+
     // Written directly by the editor's snapshot step, which then invalidates the view.
     float ring[kRingSize] = {};
     uint64_t writePosition = 0; // ring index of the next point
@@ -59,18 +70,24 @@ public:
     int32_t windowSeconds = 1;
 
 private:
-    // Everything a draw's pixels depend on.
+    // Everything a draw's pixels depend on, the trace's heights in device pixels from the zero line.
+    // Two keys whose heights all lie within 1/64 pixel of each other paint the same picture: a tail
+    // decaying long after it stopped showing paints nothing new. (A tolerance, not a grid: values
+    // hovering at a grid line would flip between two cells.)
     struct DrawnKey {
-        Columns columns;
+        static constexpr double kSamePixels = 1.0 / 64.0;
+        std::array<double, kColumns> curveHeight{};
+        std::array<double, kBloomBars> barHalfHeight{};
+        std::array<uint8_t, kBloomBars> barAlpha{};
         VSTGUI::CRect size;
-        bool autoScale = true;
         bool waitingForKick = false;
         int32_t windowSeconds = 1;
-        bool operator==(const DrawnKey&) const = default;
+        bool operator==(const DrawnKey& o) const;
     };
-    DrawnKey drawnKey(const Columns& columns) const;
+    DrawnKey drawnKey(const TraceGeometry& geometry) const;
 
     PaintedKey<DrawnKey> paintedKey;
+    VSTGUI::CKeptLayer backgroundLayer;
 };
 
 } // namespace TarnwellPlugin

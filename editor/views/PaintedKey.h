@@ -11,8 +11,13 @@
 
 namespace TarnwellPlugin {
 
-// The view is shown: visible and not fully transparent (the timers redraw nothing else).
-inline bool isShown(const VSTGUI::CView& view) { return view.isVisible() && view.getAlphaValue() > 0.0f; }
+// The view is shown: visible, not fully transparent and in a frame whose window can be seen (the
+// timers redraw nothing else; a hidden window is drawn whole, as it is then, when it shows again).
+inline bool isShown(const VSTGUI::CView& view) {
+    if (!view.isVisible() || view.getAlphaValue() <= 0.0f) return false;
+    const VSTGUI::CFrame* frame = view.getFrame();
+    return !frame || frame->isViewable();
+}
 
 // The context's clip holds the whole view, so its draw replaces every pixel of it.
 inline bool drawCoversView(const VSTGUI::CView& view, VSTGUI::CDrawContext* context) {

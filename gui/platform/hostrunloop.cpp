@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <vector>
 
@@ -15,19 +16,56 @@ namespace VSTGUI {
 namespace Platform {
 namespace {
 
-class TimerHandler : public RunLoopHandler<Steinberg::Linux::ITimerHandler>
+using Clock = std::chrono::steady_clock;
+
+// The timers of one interval share one of the host's timers, so that one wake-up of the host's loop
+// fires them all (the editor's ticks, a meter's, the library's own) and the windows are painted once
+// after them. A timer that joins a running group fires first on the group's first tick at least one
+// interval after it joined.
+class TimerGroup : public RunLoopHandler<Steinberg::Linux::ITimerHandler>
 {
 public:
-	explicit TimerHandler (CVSTGUITimer* t) : timer (t) {}
-	virtual ~TimerHandler () = default;
+	explicit TimerGroup (uint32_t ms) : interval (std::chrono::milliseconds (ms)) {}
+	virtual ~TimerGroup () = default;
 
 	void PLUGIN_API onTimer () override
 	{
-		if (timer)
-			timer->fire ();
+		addRef (); // a callback may stop every timer of the group, and so release it
+		{
+			X11DispatchScope dispatch; // what they invalidate is painted below, not on a timer of its own
+			const auto now = Clock::now ();
+			// A callback may stop, start or delete any timer: each one is looked up again before it fires.
+			const auto due = members;
+			for (const Member& m : due)
+			{
+				auto it = std::find_if (members.begin (), members.end (),
+				                        [&] (const Member& x) { return x.timer == m.timer && x.serial == m.serial; });
+				if (it == members.end ())
+					continue;
+				if (!it->fired)
+				{
+					// Host timers come a little early as often as late.
+					if (now - it->joined < interval - std::chrono::milliseconds (1))
+						continue;
+					it->fired = true;
+				}
+				m.timer->fire ();
+			}
+		}
+		paintInvalidX11Windows ();
 		handleQueuedX11Events ();
+		release ();
 	}
-	CVSTGUITimer* timer;
+
+	struct Member
+	{
+		CVSTGUITimer* timer;
+		uint64_t serial; // tells a new timer at a freed one's address from it
+		Clock::time_point joined;
+		bool fired;
+	};
+	const Clock::duration interval;
+	std::vector<Member> members;
 };
 
 class HostRunLoop : public IRunLoop
@@ -36,41 +74,58 @@ public:
 	explicit HostRunLoop (Steinberg::Linux::IRunLoop* h) : host (h) { host->addRef (); }
 	~HostRunLoop () noexcept override
 	{
-		for (auto& [timer, handler] : handlers)
+		for (auto& [ms, group] : groups)
 		{
-			host->unregisterTimer (handler);
-			handler->timer = nullptr;
-			handler->release ();
+			host->unregisterTimer (group);
+			group->members.clear ();
+			group->release ();
 		}
 		host->release ();
 	}
 	bool registerTimer (CVSTGUITimer* timer, uint32_t ms) override
 	{
 		unregisterTimer (timer);
-		auto* handler = new TimerHandler (timer);
-		if (host->registerTimer (handler, ms) != Steinberg::kResultOk)
+		auto it = groups.find (ms);
+		// The host's first call of a new timer comes an interval after it was registered.
+		bool first = false;
+		if (it == groups.end ())
 		{
-			handler->release ();
-			return false;
+			auto* group = new TimerGroup (ms);
+			if (host->registerTimer (group, ms) != Steinberg::kResultOk)
+			{
+				group->release ();
+				return false;
+			}
+			it = groups.emplace (ms, group).first;
+			first = true;
 		}
-		handlers[timer] = handler;
+		it->second->members.push_back ({timer, ++serials, Clock::now (), first});
 		return true;
 	}
 	void unregisterTimer (CVSTGUITimer* timer) override
 	{
-		auto it = handlers.find (timer);
-		if (it == handlers.end ())
+		for (auto it = groups.begin (); it != groups.end (); ++it)
+		{
+			auto& members = it->second->members;
+			auto m = std::find_if (members.begin (), members.end (), [&] (const auto& x) { return x.timer == timer; });
+			if (m == members.end ())
+				continue;
+			members.erase (m);
+			if (members.empty ())
+			{
+				host->unregisterTimer (it->second);
+				it->second->release ();
+				groups.erase (it);
+			}
 			return;
-		host->unregisterTimer (it->second);
-		it->second->timer = nullptr;
-		it->second->release ();
-		handlers.erase (it);
+		}
 	}
 	Steinberg::Linux::IRunLoop* getHost () const { return host; }
 
 private:
 	Steinberg::Linux::IRunLoop* host;
-	std::map<CVSTGUITimer*, TimerHandler*> handlers;
+	std::map<uint32_t, TimerGroup*> groups; // by interval
+	uint64_t serials {0};
 };
 
 HostRunLoop* installed = nullptr;

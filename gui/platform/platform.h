@@ -23,5 +23,18 @@ bool openX11Frame (CFrame* frame, void* parent, Steinberg::Linux::IRunLoop* runL
 // new bytes: every timer calls this after its work, which may have talked to the server.
 void handleQueuedX11Events ();
 
+// Paints what the windows have invalid now (after the timers of one wake-up of the host's loop).
+void paintInvalidX11Windows ();
+
+// While one lives, windows that are invalidated leave their paint to whoever made it (a timer
+// group, the event handler), which paints after its callbacks, instead of waking their paint timer.
+struct X11DispatchScope
+{
+	X11DispatchScope ();
+	~X11DispatchScope ();
+	X11DispatchScope (const X11DispatchScope&) = delete;
+	X11DispatchScope& operator= (const X11DispatchScope&) = delete;
+};
+
 } // namespace Platform
 } // namespace VSTGUI

@@ -3,6 +3,7 @@
 #include "platform.h"
 #include "runloophandler.h"
 #include "x11image.h"
+#include "x11viewability.h"
 
 #include "vstgui/lib/cdrawcontext.h"
 #include "vstgui/lib/cinvalidrectlist.h"
@@ -32,6 +33,10 @@ namespace Platform {
 namespace {
 
 class X11Frame;
+
+// Callbacks under way that paint the windows after them (a timer group, the event handler): what
+// they invalidate waits for that paint rather than waking a window's paint timer.
+int dispatchDepth = 0;
 
 // One connection for all frames of the process, open while any frame is.
 Display* sharedDisplay = nullptr;
@@ -178,10 +183,12 @@ unsigned char virtualKey (KeySym sym)
 	}
 }
 
-// Key events are selected only while text is typed: unselected, they go on to the host's window
-// (X hands a key to the window under the pointer when the focus is on one of its ancestors).
+// Key events are selected only while text is typed or a pop-up menu is open: unselected, they go
+// on to the host's window (X hands a key to the window under the pointer when the focus is on one
+// of its ancestors). Visibility changes tell when the window shows again, also past an ancestor we
+// could not follow.
 constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                            StructureNotifyMask | EnterWindowMask | LeaveWindowMask;
+                            StructureNotifyMask | EnterWindowMask | LeaveWindowMask | VisibilityChangeMask;
 constexpr long kKeyEventMask = KeyPressMask | KeyReleaseMask;
 
 class X11Frame : public IPlatformFrame
@@ -196,27 +203,31 @@ public:
 		gc = XCreateGC (display, window, 0, nullptr);
 		windows ()[window] = this;
 		XMapWindow (display, window);
+		// Read after the map: a host may attach before it shows its window, and paints wait until then.
+		viewability = std::make_unique<X11Viewability> (display, window);
+		viewability->update ();
 		XFlush (display);
 		handler = new EventHandler (this);
 		runLoop->registerEventHandler (handler, ConnectionNumber (display));
 		// Redraws are collected and painted at most about 60 times a second, on the loop that
 		// also reads this window's events (the process-wide timer loop may be another host's).
 		paintHandler = new PaintHandler (this);
-		runLoop->registerTimer (paintHandler, 16);
-		dirty.add (CRect (0, 0, frame->getWidth (), frame->getHeight ()));
+		invalidateAll ();
 	}
 
 	~X11Frame () noexcept override
 	{
 		if (keyboardFocus)
 			giveKeyboardFocusBack ();
-		runLoop->unregisterTimer (paintHandler);
+		if (paintTimerRunning)
+			runLoop->unregisterTimer (paintHandler);
 		paintHandler->frame = nullptr;
 		paintHandler->release ();
 		runLoop->unregisterEventHandler (handler);
 		handler->frame = nullptr;
 		handler->release ();
 		runLoop->release ();
+		viewability.reset (); // its selections go while the connection is still open
 		windows ().erase (window);
 		if (windows ().empty ())
 			CairoDrawContext::releaseThreadCaches (); // the last window's drawing memory
@@ -227,19 +238,28 @@ public:
 		releaseDisplay ();
 	}
 
-	void invalidRect (const CRect& rect) override { dirty.add (rect); }
+	// A hidden window collects nothing: it is painted whole when it shows again.
+	void invalidRect (const CRect& rect) override
+	{
+		if (!viewability->isViewable ())
+			return;
+		dirty.add (rect);
+		if (dispatchDepth == 0)
+			wakePaintTimer ();
+	}
 	void setSize (const CRect& rect) override
 	{
 		width = windowSide (rect.getWidth ());
 		height = windowSide (rect.getHeight ());
 		XResizeWindow (display, window, static_cast<unsigned> (width), static_cast<unsigned> (height));
 		XFlush (display); // nothing else may send the request before the next event
-		dirty.clear ();
-		dirty.add (CRect (0, 0, frame->getWidth (), frame->getHeight ()));
+		invalidateAll ();
 	}
 	PlatformType getPlatformType () const override { return PlatformType::kX11EmbedWindowID; }
+	bool isViewable () const override { return viewability->isViewable (); }
 
-	// Only while text is typed: a click on a knob must leave the keys with the host.
+	// Only while text is typed or a pop-up menu is open: a click on a knob must leave the keys
+	// with the host.
 	void setKeyboardFocus (bool state) override
 	{
 		if (state == keyboardFocus)
@@ -280,14 +300,20 @@ public:
 		// loop, waiting on the socket, would leave it: the loop goes on until nothing is left.
 		do
 		{
-			while (XPending (display))
 			{
-				XEvent e;
-				XNextEvent (display, &e);
-				auto it = windows ().find (e.xany.window);
-				if (it != windows ().end ())
-					it->second->dispatch (e);
+				X11DispatchScope dispatch; // painted below
+				while (XPending (display))
+				{
+					XEvent e;
+					XNextEvent (display, &e);
+					X11Viewability::handleEvent (e);
+					auto it = windows ().find (e.xany.window);
+					if (it != windows ().end ())
+						it->second->dispatch (e);
+				}
 			}
+			for (auto& [w, f] : windows ())
+				f->updateViewability ();
 			for (auto& [w, f] : windows ())
 				f->paint ();
 		} while (XPending (display));
@@ -301,6 +327,15 @@ public:
 	{
 		if (sharedDisplay && XPending (sharedDisplay))
 			handleEvents (sharedDisplay);
+	}
+
+	static void paintAll ()
+	{
+		if (!sharedDisplay || !acquireDisplay ())
+			return;
+		for (auto& [w, f] : windows ())
+			f->paint ();
+		releaseDisplay ();
 	}
 
 	Display* getDisplay () const { return display; }
@@ -358,6 +393,7 @@ private:
 				const double zoom = frame->getZoom ();
 				r = CRect (r.left / zoom, r.top / zoom, r.right / zoom, r.bottom / zoom);
 				dirty.add (r);
+				wakePaintTimer ();
 				break;
 			}
 			case ButtonPress:
@@ -445,10 +481,49 @@ private:
 		}
 	}
 
+	// Asks the server only when an event since the last time concerned the window or an ancestor.
+	void updateViewability ()
+	{
+		if (!viewability->update ())
+			return;
+		// What changed while hidden was not collected: everything is drawn as it is now.
+		invalidateAll ();
+	}
+
+	void invalidateAll ()
+	{
+		dirty.clear ();
+		dirty.add (CRect (0, 0, frame->getWidth (), frame->getHeight ()));
+		wakePaintTimer ();
+	}
+
+	// The paint timer runs while there is something to paint, and rests once nothing was for a few
+	// ticks: an idle or hidden editor does not wake the host 60 times a second.
+	void wakePaintTimer ()
+	{
+		idlePaintTicks = 0;
+		if (!paintTimerRunning)
+			paintTimerRunning = runLoop->registerTimer (paintHandler, kPaintIntervalMs) == Steinberg::kResultOk;
+	}
+	void onPaintTimer ()
+	{
+		paint ();
+		if (!dirty.empty () && viewability->isViewable ())
+			idlePaintTicks = 0;
+		else if (++idlePaintTicks >= kIdlePaintTicksBeforeRest && paintTimerRunning)
+		{
+			runLoop->unregisterTimer (paintHandler);
+			paintTimerRunning = false;
+		}
+	}
+
 	// Draws each part of the invalid area on its own, with only the views it touches, into the
-	// window's picture, then sends the parts: no window-system state inside cairo.
+	// window's picture, then sends the parts: no window-system state inside cairo. Nothing while
+	// the window cannot be seen (the host hid it without removing the editor).
 	void paint ()
 	{
+		if (!viewability->isViewable ())
+			return;
 		// Asked even with nothing invalid: what a refused segment carried never reached the window.
 		bool lost = false;
 		const bool ready = picture->ready (lost);
@@ -503,7 +578,12 @@ private:
 	EventHandler* handler {nullptr};
 	GC gc {};
 	PaintHandler* paintHandler {nullptr};
+	static constexpr uint32_t kPaintIntervalMs = 16;
+	static constexpr int kIdlePaintTicksBeforeRest = 4;
+	bool paintTimerRunning {false};
+	int idlePaintTicks {0};
 	std::unique_ptr<X11Image> picture; // what the window shows, in our memory
+	std::unique_ptr<X11Viewability> viewability;
 	CInvalidRectList dirty;
 	Time lastClickTime {0};
 	unsigned int captureButton {0}; // the button whose press is being followed, 0 for none
@@ -512,7 +592,7 @@ private:
 void PLUGIN_API PaintHandler::onTimer ()
 {
 	if (frame)
-		frame->paint ();
+		frame->onPaintTimer ();
 	X11Frame::handleQueuedEvents ();
 }
 
@@ -525,6 +605,11 @@ void PLUGIN_API EventHandler::onFDIsSet (Steinberg::Linux::FileDescriptor)
 } // namespace
 
 void handleQueuedX11Events () { X11Frame::handleQueuedEvents (); }
+
+void paintInvalidX11Windows () { X11Frame::paintAll (); }
+
+X11DispatchScope::X11DispatchScope () { ++dispatchDepth; }
+X11DispatchScope::~X11DispatchScope () { --dispatchDepth; }
 
 bool openX11Frame (CFrame* frame, void* parent, Steinberg::Linux::IRunLoop* runLoop)
 {

@@ -762,6 +762,26 @@ void CKnob::drawHandle (CDrawContext* context) const
 	handleBitmap->draw (context, CRect (topLeft, CPoint (w, h)));
 }
 
+int32_t CKnob::dragModeFor (const CButtonState& buttons) const
+{
+	int32_t mode = knobMode >= 0 ? knobMode : (getFrame () ? getFrame ()->getKnobMode () : kCircularMode);
+	if (mode != kRelativCircularMode && mode != kLinearMode)
+		mode = kCircularMode;
+	if (buttons & kAlt)
+		return mode == kLinearMode ? kCircularMode : kLinearMode;
+	return mode;
+}
+
+bool CKnob::pointerAngle (const CPoint& where, double& degrees) const
+{
+	const CPoint c = size.getCenter ();
+	const double dx = where.x - c.x, dy = where.y - c.y;
+	if (!std::isfinite (dx) || !std::isfinite (dy) || (dx == 0. && dy == 0.))
+		return false;
+	degrees = std::atan2 (dy, dx) * 180. / M_PI;
+	return true;
+}
+
 CMouseEventResult CKnob::onMouseDown (CPoint& where, const CButtonState& buttons)
 {
 	if (!(buttons & kLButton))
@@ -780,13 +800,11 @@ CMouseEventResult CKnob::onMouseDown (CPoint& where, const CButtonState& buttons
 	beginEdit ();
 	mouseState.firstPoint = where;
 	mouseState.entryValue = getValueNormalized ();
+	mouseState.mode = dragModeFor (buttons);
+	mouseState.turned = 0.;
+	mouseState.hasAngle = pointerAngle (where, mouseState.lastAngle);
 	mouseState.active = true;
-	int32_t mode = knobMode;
-	if (mode < 0)
-		mode = getFrame () ? getFrame ()->getKnobMode () : kCircularMode;
-	const bool alt = (buttons & kAlt) != 0;
-	mouseState.linear = (mode == kLinearMode) != alt;
-	if (!mouseState.linear && mode == kCircularMode)
+	if (mouseState.mode == kCircularMode)
 		onMouseMoved (where, buttons); // circular mode jumps to the pointer
 	return kMouseEventHandled;
 }
@@ -796,7 +814,7 @@ CMouseEventResult CKnob::onMouseMoved (CPoint& where, const CButtonState& button
 	if (!mouseState.active || !isEditing ())
 		return kMouseEventNotHandled;
 	float newValue;
-	if (mouseState.linear)
+	if (mouseState.mode == kLinearMode)
 	{
 		CCoord range = linearRange > 0. ? linearRange : 200.;
 		if (buttons & kZoomModifier)
@@ -804,14 +822,26 @@ CMouseEventResult CKnob::onMouseMoved (CPoint& where, const CButtonState& button
 		const CCoord diff = (mouseState.firstPoint.y - where.y) + (where.x - mouseState.firstPoint.x);
 		newValue = static_cast<float> (mouseState.entryValue + diff / range);
 	}
-	else
+	else if (mouseState.mode == kRelativCircularMode)
 	{
-		int32_t mode = knobMode >= 0 ? knobMode : (getFrame () ? getFrame ()->getKnobMode () : kCircularMode);
-		if (mode == kRelativCircularMode)
-			newValue = mouseState.entryValue + valueFromPoint (where) - valueFromPoint (mouseState.firstPoint);
-		else
-			newValue = valueFromPoint (where);
+		// The value follows the angle the pointer turns round the centre, step by step, so that
+		// passing the gap at the bottom or turning on past an end is no jump.
+		double angle = 0.;
+		if (pointerAngle (where, angle))
+		{
+			if (mouseState.hasAngle)
+				mouseState.turned += std::remainder (angle - mouseState.lastAngle, 360.);
+			mouseState.lastAngle = angle;
+			mouseState.hasAngle = true;
+		}
+		if (rangeAngle == 0.f || !std::isfinite (rangeAngle))
+			return kMouseEventHandled; // no range to turn through
+		newValue = static_cast<float> (mouseState.entryValue + mouseState.turned / rangeAngle);
 	}
+	else
+		newValue = valueFromPoint (where);
+	if (!std::isfinite (newValue))
+		return kMouseEventHandled;
 	newValue = std::clamp (newValue, 0.f, 1.f);
 	if (newValue != getValueNormalized ())
 	{

@@ -599,6 +599,8 @@ void CairoDrawContext::implDrawBitmap (CBitmap* bitmap, const CRect& dest, const
 {
 	if (!bitmap->getSurface ())
 		return;
+	if ((state.drawMode & kAntiAliasing) && drawBitmapFromKeptPicture (bitmap, dest, offset, alpha))
+		return;
 	if (!begin ())
 		return;
 	CRect n = dest;

@@ -134,6 +134,8 @@ CBitmap::CBitmap (CCoord w, CCoord h)
 
 CBitmap::~CBitmap () noexcept
 {
+	for (auto& picture : scaledPictures)
+		cairo_surface_destroy (picture.surface);
 	if (surface)
 		cairo_surface_destroy (surface);
 }

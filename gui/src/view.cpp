@@ -261,6 +261,8 @@ void CViewContainer::setBackgroundColor (const CColor& color)
 
 void CViewContainer::draw (CDrawContext* context) { drawRect (context, size); }
 
+bool CViewContainer::isOpaque () const { return !background && !transparent && backgroundColor.alpha == 255; }
+
 void CViewContainer::drawBackgroundRect (CDrawContext* context, const CRect& rect)
 {
 	if (background)
@@ -293,11 +295,29 @@ void CViewContainer::drawRect (CDrawContext* context, const CRect& updateRect)
 		CRect local = visibleRect;
 		local.offset (-size.left, -size.top);
 		context->setClipRect (local);
-		drawBackgroundRect (context, local);
 		const float alpha = context->getGlobalAlpha ();
 		auto snapshot = children;
-		for (const auto& child : snapshot)
+		// What lies under an opaque child that holds the whole region would be painted over: the
+		// background and the children before it are not drawn.
+		size_t first = 0;
+		bool covered = false;
+		if (alpha >= 1.f)
+			for (size_t i = snapshot.size (); i-- > 0 && !covered;)
+			{
+				const CView& child = *snapshot[i];
+				const CRect& r = child.getViewSize ();
+				if (child.isVisible () && child.getAlphaValue () >= 1.f && child.isOpaque () && r.left <= local.left &&
+				    r.top <= local.top && r.right >= local.right && r.bottom >= local.bottom)
+				{
+					first = i;
+					covered = true;
+				}
+			}
+		if (!covered)
+			drawBackgroundRect (context, local);
+		for (size_t i = first; i < snapshot.size (); ++i)
 		{
+			const auto& child = snapshot[i];
 			if (!child->isVisible () || child->getAlphaValue () <= 0.f)
 				continue;
 			CRect childClip = child->getViewSize ();
@@ -767,8 +787,11 @@ void CFrame::setFocusView (CView* view)
 
 void CFrame::updateKeyboardFocus ()
 {
+	// A text being typed, and an open pop-up menu (modal: Escape, the arrows and Return are its).
 	auto* edit = dynamic_cast<CTextEdit*> (focusView);
-	const bool want = edit && edit->isEditingText () && !inClose;
+	const bool typing = edit && edit->isEditingText ();
+	const bool menuOpen = dynamic_cast<IOptionMenuPopup*> (focusView) != nullptr;
+	const bool want = (typing || menuOpen) && !inClose;
 	if (want == keyboardFocus)
 		return;
 	keyboardFocus = want;

@@ -427,7 +427,11 @@ bool PLUGIN_API VST3Editor::open (void* parent, const PlatformType& type)
 		return false;
 	}
 	updateRectFromZoom ();
-	pendingChangesTimer = makeOwned<CVSTGUITimer> ([this] (CVSTGUITimer*) { applyPendingParameterChanges (); }, 16, true);
+	// Changes of other threads reach the controls about 30 times a second, on the interval of the
+	// editors' own display ticks: on a host's loop they share one wake-up.
+	constexpr uint32_t kPendingChangesIntervalMs = 33;
+	pendingChangesTimer = makeOwned<CVSTGUITimer> ([this] (CVSTGUITimer*) { applyPendingParameterChanges (); },
+	                                               kPendingChangesIntervalMs, true);
 	inOpen = false;
 	return true;
 }
@@ -455,6 +459,26 @@ bool VST3Editor::setZoomFactor (double factor)
 	zoomFactor = factor;
 	applyScale ();
 	return true;
+}
+
+void VST3Editor::setKnobMode (int32_t mode)
+{
+	const bool known = mode == kCircularMode || mode == kRelativCircularMode || mode == kLinearMode;
+	knobMode = known ? mode : -1;
+}
+
+int32_t VST3Editor::getKnobMode () const
+{
+	if (knobMode >= 0)
+		return knobMode;
+	// The SDK's controller keeps what the host set, for the whole module; the two enumerations
+	// are kept apart, as a host may pass any number.
+	switch (Vst::EditController::getHostKnobMode ())
+	{
+		case Vst::kRelativCircularMode: return kRelativCircularMode;
+		case Vst::kLinearMode: return kLinearMode;
+		default: return kCircularMode;
+	}
 }
 
 tresult PLUGIN_API VST3Editor::setContentScaleFactor (ScaleFactor factor)

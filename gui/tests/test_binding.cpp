@@ -8,7 +8,9 @@
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "public.sdk/source/vst/vstparameters.h"
 
+#include <cmath>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -288,6 +290,95 @@ TEST (Binding, ATagChangeRebindsAndMinusOneIsNeverBound)
 	EXPECT_EQ (f.editor->getBoundControlCount (-1), 0u);
 	f.controller->setParamNormalized (177, 0.3);
 	EXPECT_FLOAT_EQ (knob->getValueNormalized (), 0.1f);
+}
+
+// The SDK's controller keeps the host's knob mode for the whole module (a static): whoever sets
+// it puts the default back.
+class HostKnobMode
+{
+public:
+	HostKnobMode (Vst::EditController* controller, Vst::KnobMode mode) : controller (controller)
+	{
+		// As a host calls it: through the interface, before it opens the editor.
+		FUnknownPtr<Vst::IEditController2> asHost (static_cast<Vst::IEditController*> (controller));
+		if (asHost)
+			asHost->setKnobMode (mode);
+	}
+	~HostKnobMode ()
+	{
+		FUnknownPtr<Vst::IEditController2> asHost (static_cast<Vst::IEditController*> (controller));
+		if (asHost)
+			asHost->setKnobMode (Vst::kCircularMode);
+	}
+
+private:
+	Vst::EditController* controller;
+};
+
+// The knobs follow the mode the host asked the controller for, unless the editor was given one.
+// The Gain knob (20, 60, 60 x 60; centre 50, 90) is pressed at twelve o'clock, 25 above the
+// centre, then dragged to (75, 60).
+TEST (Binding, TheKnobsTakeTheHostsKnobMode)
+{
+	struct Case
+	{
+		const char* name;
+		std::optional<Vst::KnobMode> host;
+		std::vector<int32_t> forced; // setKnobMode calls on the editor, in order
+		int32_t expected;
+	};
+	const Case cases[] = {
+	    {"no call from the host", std::nullopt, {}, kCircularMode},
+	    {"host: circular", Vst::kCircularMode, {}, kCircularMode},
+	    {"host: relative circular", Vst::kRelativCircularMode, {}, kRelativCircularMode},
+	    {"host: linear", Vst::kLinearMode, {}, kLinearMode},
+	    {"host: a mode that does not exist", 7, {}, kCircularMode},
+	    {"host: a negative mode", -1, {}, kCircularMode},
+	    {"forced circular over the host's linear", Vst::kLinearMode, {kCircularMode}, kCircularMode},
+	    {"forced relative circular over the host's linear", Vst::kLinearMode, {kRelativCircularMode},
+	     kRelativCircularMode},
+	    {"forced linear, no call from the host", std::nullopt, {kLinearMode}, kLinearMode},
+	    {"forced, then -1: the host's again", Vst::kLinearMode, {kCircularMode, -1}, kLinearMode},
+	    {"forcing a mode that does not exist: the host's", Vst::kRelativCircularMode, {kLinearMode, 5},
+	     kRelativCircularMode},
+	};
+	const double start = 24. / 84.; // the Gain parameter's default, 0 dB of -24..60
+	const double pi = std::acos (-1.);
+	// The drag's end seen from the centre: 25 right, 30 up.
+	const double endAngle = std::atan2 (-30., 25.) * 180. / pi; // -50.19 degrees
+	for (const auto& k : cases)
+	{
+		Fixture f;
+		std::optional<HostKnobMode> host;
+		if (k.host)
+			host.emplace (f.controller, *k.host);
+		for (const int32_t mode : k.forced)
+			f.editor->setKnobMode (mode);
+		ASSERT_TRUE (f.attach ()) << k.name;
+		EXPECT_EQ (f.editor->getKnobMode (), k.expected) << k.name;
+		EXPECT_EQ (f.editor->getFrame ()->getKnobMode (), k.expected) << k.name;
+
+		auto* knob = f.find<CKnob> (100);
+		ASSERT_NE (knob, nullptr) << k.name;
+		ASSERT_NEAR (knob->getValueNormalized (), start, 1e-6) << k.name;
+		double afterPress = start, afterDrag = start;
+		switch (k.expected)
+		{
+			case kCircularMode:
+				afterPress = (270. - 135.) / 270.; // twelve o'clock
+				afterDrag = (endAngle + 360. - 135.) / 270.;
+				break;
+			case kRelativCircularMode: afterDrag = start + (endAngle - -90.) / 270.; break;
+			case kLinearMode: afterDrag = start + (5. + 25.) / 200.; break; // 5 up, 25 right
+		}
+		f.mouse ("down", 50, 65);
+		EXPECT_NEAR (knob->getValueNormalized (), afterPress, 1e-5) << k.name << ": the press";
+		f.mouse ("move", 75, 60);
+		f.mouse ("up", 75, 60);
+		EXPECT_NEAR (knob->getValueNormalized (), afterDrag, 1e-5) << k.name << ": the drag";
+		EXPECT_NEAR (f.controller->getParamNormalized (100), afterDrag, 1e-5) << k.name;
+	}
+	EXPECT_EQ (Vst::EditController::getHostKnobMode (), Vst::kCircularMode) << "no test leaves its mode behind";
 }
 
 TEST (Binding, ClosingDuringADragEndsTheEdit)
@@ -658,6 +749,51 @@ public:
 	uint32 PLUGIN_API release () override { return 1; }
 };
 
+// On the host's loop the timers of one interval share one host timer, so one wake-up fires them
+// all; a timer joining a running group waits at least its interval for its first call.
+TEST (Editor, TimersOfOneIntervalShareOneHostTimer)
+{
+	FakeHostFrame host;
+	Fixture f;
+	f.editor->setFrame (&host);
+	std::vector<std::string> fired;
+	auto a = makeOwned<CVSTGUITimer> ([&] (CVSTGUITimer*) { fired.push_back ("a"); }, 33, true);
+	auto slow = makeOwned<CVSTGUITimer> ([&] (CVSTGUITimer*) { fired.push_back ("slow"); }, 100, true);
+	ASSERT_EQ (host.timers.size (), 2u) << "one host timer per interval";
+	Linux::ITimerHandler* group = nullptr;
+	for (const auto& [handler, ms] : host.timers)
+		if (ms == 33)
+			group = handler;
+	ASSERT_NE (group, nullptr);
+
+	SharedPointer<CVSTGUITimer> b;
+	b = makeOwned<CVSTGUITimer> ([&] (CVSTGUITimer*) { fired.push_back ("b"); }, 33, true);
+	EXPECT_EQ (host.timers.size (), 2u) << "b joined a's host timer";
+	group->onTimer ();
+	EXPECT_EQ (fired, (std::vector<std::string> {"a"})) << "b's interval has not passed since it joined";
+	std::this_thread::sleep_for (std::chrono::milliseconds (40));
+	fired.clear ();
+	group->onTimer ();
+	EXPECT_EQ (fired, (std::vector<std::string> {"a", "b"}));
+
+	// A callback that deletes a later timer of its group: that one is not called any more.
+	SharedPointer<CVSTGUITimer> c;
+	auto stopper = makeOwned<CVSTGUITimer> ([&] (CVSTGUITimer*) { fired.push_back ("stopper"); c = nullptr; }, 33, true);
+	c = makeOwned<CVSTGUITimer> ([&] (CVSTGUITimer*) { fired.push_back ("c"); }, 33, true);
+	std::this_thread::sleep_for (std::chrono::milliseconds (40));
+	fired.clear ();
+	group->onTimer ();
+	EXPECT_EQ (fired, (std::vector<std::string> {"a", "b", "stopper"})) << "c went during the tick";
+
+	stopper = nullptr;
+	b = nullptr;
+	a = nullptr;
+	EXPECT_EQ (host.timers.size (), 1u) << "the group went with its last timer";
+	slow = nullptr;
+	f.editor->setFrame (nullptr);
+	EXPECT_TRUE (host.timers.empty ());
+}
+
 TEST (Editor, TimersWaitForTheHostRunLoop)
 {
 	FakeHostFrame host;
@@ -883,7 +1019,7 @@ TEST (Binding, ChangesFromAnotherThreadReachTheViewsOnTheUIThread)
 		EXPECT_TRUE (f.editor->seen.empty ());
 		EXPECT_TRUE (f.editor->getFrame ()->getDirtyRect ().isEmpty ()) << "nor redrawn";
 
-		loop.advance (20);
+		loop.advance (33);
 		EXPECT_FLOAT_EQ (knob->getValueNormalized (), 0.75f);
 		EXPECT_EQ (button->getValue (), 1.f);
 		EXPECT_EQ (f.editor->seen, (std::vector<std::pair<int32_t, bool>> {{100, false}, {102, false}}));
@@ -906,7 +1042,7 @@ TEST (Binding, ChangesFromAnotherThreadReachTheViewsOnTheUIThread)
 		again.join ();
 		knob->setTag (-1);
 		EXPECT_EQ (f.editor->getBoundControlCount (100), 0u);
-		loop.advance (20);
+		loop.advance (33);
 		EXPECT_FLOAT_EQ (knob->getValueNormalized (), 0.5f);
 		EXPECT_TRUE (f.editor->seen.empty ());
 
@@ -915,7 +1051,7 @@ TEST (Binding, ChangesFromAnotherThreadReachTheViewsOnTheUIThread)
 		late.join ();
 		f.editor->removed ();
 		EXPECT_EQ (loop.getNbTimers (), 0u) << "the editor's timer went with it";
-		loop.advance (20);
+		loop.advance (33);
 		EXPECT_TRUE (f.editor->seen.empty ());
 	}
 	RunLoop::clear (&loop);
@@ -988,7 +1124,7 @@ TEST (Binding, ChangesReachAnEditorOpenedAfterOthersWent)
 			std::thread host ([&] { controller->setParamNormalized (100, 0.75); });
 			host.join ();
 			EXPECT_FLOAT_EQ (secondKnob->getValueNormalized (), 0.5f) << k.name << ": not on the host's thread";
-			loop.advance (20);
+			loop.advance (33);
 			EXPECT_FLOAT_EQ (secondKnob->getValueNormalized (), 0.75f) << k.name << ": on the next tick";
 			EXPECT_EQ (second->seen, (std::vector<std::pair<int32_t, bool>> {{100, false}, {100, false}})) << k.name;
 			for (const auto& id : second->seenOn)
@@ -1023,9 +1159,9 @@ TEST (Binding, ChangesWhileTheUIThreadAppliesEndAtTheLastValues)
 		});
 		go = true;
 		for (int i = 0; i < 50; ++i)
-			loop.advance (16);
+			loop.advance (33);
 		host.join ();
-		loop.advance (16);
+		loop.advance (33);
 		// The last change of parameter 100 was i = 499: 0.9.
 		EXPECT_FLOAT_EQ (knob->getValueNormalized (), 0.9f);
 		f.editor->removed ();

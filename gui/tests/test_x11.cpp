@@ -11,12 +11,13 @@
 
 #include <chrono>
 #include <csignal>
-#include <poll.h>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
+#include <thread>
 #include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,6 +70,10 @@ public:
 		posix_spawn_file_actions_t actions;
 		posix_spawn_file_actions_init (&actions);
 		posix_spawn_file_actions_addclose (&actions, ready[0]);
+		// Not the test's output: a server outliving a test that died would keep ctest waiting for
+		// the end of that output.
+		for (int fd : {0, 1, 2})
+			posix_spawn_file_actions_addopen (&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
 		const char* program = options.ownIpcNamespace ? "/usr/bin/unshare" : "/usr/bin/Xvfb";
 		const bool spawned = posix_spawn (&pid, program, &actions, nullptr, argv.data (), environ) == 0;
 		posix_spawn_file_actions_destroy (&actions);
@@ -243,6 +248,21 @@ struct X11Session
 	{
 		auto* root = dynamic_cast<CViewContainer*> (editor->getFrame ()->getView (0));
 		return root ? dynamic_cast<CKnob*> (root->getView (2)) : nullptr;
+	}
+	// The description's option menu (Mode), at 100, 75 and 120 x 22.
+	COptionMenu* menu () const
+	{
+		auto* root = dynamic_cast<CViewContainer*> (editor->getFrame ()->getView (0));
+		return root ? dynamic_cast<COptionMenu*> (root->getView (3)) : nullptr;
+	}
+	// A key pressed on the server's keyboard, as it reaches the editor's window (when selected).
+	void key (KeySym sym)
+	{
+		XEvent e {};
+		e.xkey.type = KeyPress;
+		e.xkey.keycode = XKeysymToKeycode (server.display, sym);
+		e.xkey.same_screen = True;
+		send (e, KeyPressMask);
 	}
 	// The text edit inside the description's inner container.
 	CTextEdit* textEdit () const
@@ -1055,6 +1075,98 @@ TEST (X11, TheFocusFallsBackWhenTheWindowThatHadItIsGone)
 	EXPECT_TRUE (x.pumpUntil ([&] { return x.focus () == x.child; }));
 }
 
+// An open pop-up menu is modal: it takes the keyboard as a typed text does (Escape, the arrows,
+// Page Up/Down and Return are its), from the server and from the host's onKeyDown alike, and gives
+// it back however it closes.
+TEST (X11, AnOpenMenuHasTheKeyboardUntilItClosesHoweverItCloses)
+{
+	// The SDK's VirtualKeyCodes (pluginterfaces/base/keycodes.h) that a host passes to onKeyDown.
+	constexpr int16 kHostReturn = 4, kHostEscape = 6, kHostDown = 14;
+	enum class End { XEscape, XDownReturn, XPages, HostEscape, HostDownReturn, ClickOutside, Close };
+	struct Case
+	{
+		const char* name;
+		End end;
+		int chosen; // the menu's index afterwards
+	};
+	const Case cases[] = {
+	    {"Escape from the server", End::XEscape, 0},
+	    {"Down and Return from the server", End::XDownReturn, 1},
+	    {"Page Down, Page Up and Escape from the server (a list longer than the frame)", End::XPages, 0},
+	    {"Escape from the host", End::HostEscape, 0},
+	    {"Down and Return from the host", End::HostDownReturn, 1},
+	    {"a click outside the list", End::ClickOutside, 0},
+	    {"closing the editor", End::Close, 0},
+	};
+	for (const auto& k : cases)
+	{
+		X11Session x;
+		if (!x.available ())
+			GTEST_SKIP () << "no Xvfb";
+		ASSERT_TRUE (x.open ()) << k.name;
+		Display* dpy = x.server.display;
+		auto menu = SharedPointer<COptionMenu> (x.menu ());
+		ASSERT_TRUE (menu) << k.name;
+		for (const char* entry : {"Soft", "Hard", "Deep"})
+			menu->addEntry (entry);
+		if (k.end == End::XPages)
+			for (int i = 0; i < 40; ++i)
+				menu->addEntry ("More " + std::to_string (i));
+		menu->setCurrent (0);
+		XSetInputFocus (dpy, x.parent, RevertToPointerRoot, CurrentTime);
+		XSync (dpy, False);
+		x.pump ();
+
+		x.button (true, 1, 150, 85);
+		x.button (false, 1, 150, 85, Button1Mask);
+		ASSERT_NE (menu->getPopupView (), nullptr) << k.name;
+		EXPECT_TRUE (x.pumpUntil ([&] { return x.focus () == x.child; })) << k.name << ": the menu takes the keyboard";
+		EXPECT_NE (x.childEventMasks () & KeyPressMask, 0) << k.name;
+		// A letter does nothing to it, and it stays open.
+		x.key (XK_a);
+		ASSERT_NE (menu->getPopupView (), nullptr) << k.name;
+
+		switch (k.end)
+		{
+			case End::XEscape: x.key (XK_Escape); break;
+			case End::XDownReturn:
+				x.key (XK_Down);
+				x.key (XK_Return);
+				break;
+			case End::XPages:
+			{
+				auto* popup = dynamic_cast<IOptionMenuPopup*> (menu->getPopupView ());
+				ASSERT_TRUE (popup && popup->isScrollable ()) << k.name;
+				x.key (XK_Page_Down);
+				EXPECT_EQ (popup->getFirstVisible (), popup->getVisibleRows ()) << k.name << ": a page on";
+				x.key (XK_Page_Up);
+				EXPECT_EQ (popup->getFirstVisible (), 0) << k.name << ": and back";
+				x.key (XK_Escape);
+				break;
+			}
+			case End::HostEscape:
+				EXPECT_EQ (x.editor->onKeyDown (0, kHostEscape, 0), kResultTrue) << k.name;
+				break;
+			case End::HostDownReturn:
+				EXPECT_EQ (x.editor->onKeyDown (0, kHostDown, 0), kResultTrue) << k.name;
+				EXPECT_EQ (x.editor->onKeyDown (0, kHostReturn, 0), kResultTrue) << k.name;
+				break;
+			case End::ClickOutside:
+				x.button (true, 1, 350, 200);
+				x.button (false, 1, 350, 200, Button1Mask);
+				break;
+			case End::Close: x.editor->removed (); break;
+		}
+		if (k.end != End::Close)
+		{
+			EXPECT_EQ (menu->getPopupView (), nullptr) << k.name << ": closed";
+			EXPECT_EQ (menu->getCurrentIndex (), k.chosen) << k.name;
+			EXPECT_EQ (x.childEventMasks () & KeyPressMask, 0) << k.name;
+		}
+		EXPECT_TRUE (x.pumpUntil ([&] { return x.focus () == x.parent; })) << k.name << ": given back";
+	}
+}
+
 // A view that fills its rectangle with the colour it is given, and counts its draws.
 struct Patch : CView
 {
@@ -1285,4 +1397,339 @@ TEST (X11, APaintWaitsUntilTheServerHasReadTheSegment)
 	}
 }
 
+// --- a window the host hides ----------------------------------------------------------------------
+
+// Moves the session's host window into a top-level window of its own, before or after the editor
+// is attached: the editor's window then has two ancestors below the root, as in a host that embeds
+// it in a part of its window. The session destroys its window, the top-level goes with the server.
+Window wrapInTopLevel (X11Session& x)
+{
+	Display* dpy = x.server.display;
+	const Window top = XCreateSimpleWindow (dpy, DefaultRootWindow (dpy), 0, 0, 400, 240, 0, 0, 0);
+	XReparentWindow (dpy, x.parent, top, 0, 0);
+	XMapWindow (dpy, top);
+	XSync (dpy, False);
+	return top;
+}
+
+// Whether some client follows the window's structure: with no window manager and a test that
+// selects nothing, only the editor's connection can.
+bool followed (Display* dpy, Window w)
+{
+	XWindowAttributes a {};
+	return XGetWindowAttributes (dpy, w, &a) && (a.all_event_masks & StructureNotifyMask) != 0;
+}
+
+// A patch on top of the test description's panel, drawn once before it returns.
+Patch* addPatch (X11Session& x)
+{
+	auto* root = dynamic_cast<CViewContainer*> (x.editor->getFrame ()->getView (0));
+	auto* patch = new Patch (CRect (330, 110, 370, 130), kRedCColor);
+	if (root)
+		root->addView (patch);
+	return patch;
+}
+
+// Changes the patch and the knob and runs the host's loop a while.
+void changeAndPump (X11Session& x, Patch* patch, int rounds = 5)
+{
+	for (int i = 0; i < rounds; ++i)
+	{
+		patch->colour = i % 2 ? kGreenCColor : kBlueCColor;
+		patch->invalid ();
+		x.knob ()->setValueNormalized (0.15f * static_cast<float> (i));
+		x.knob ()->invalid ();
+		x.pump (1);
+		usleep (2000);
+	}
+}
+
+// A host that hides its window unmaps its top-level (or a window between) and tells the editor
+// nothing. While an ancestor is unmapped nothing is drawn; once it is mapped again the window
+// shows everything as it is then.
+TEST (X11, AnEditorInAHiddenWindowDrawsNothingAndShowsItsPresentPictureAgain)
+{
+	struct Case
+	{
+		const char* name;
+		bool topLevel; // else the window between, the editor's parent
+		bool beforeAttach;
+	};
+	const Case cases[] = {
+	    {"the top-level unmapped", true, false},
+	    {"the window between unmapped", false, false},
+	    {"attached while the top-level is unmapped", true, true},
+	};
+	for (const auto& k : cases)
+	{
+		X11Session x;
+		if (!x.available ())
+			GTEST_SKIP () << "no Xvfb";
+		Display* dpy = x.server.display;
+		const Window top = wrapInTopLevel (x);
+		const Window hidden = k.topLevel ? top : x.parent;
+		if (k.beforeAttach)
+			XUnmapWindow (dpy, hidden);
+		XSync (dpy, False);
+		ASSERT_TRUE (x.open ()) << k.name;
+		CFrame* frame = x.editor->getFrame ();
+		Patch* patch = addPatch (x);
+		if (!k.beforeAttach)
+		{
+			ASSERT_TRUE (x.pumpUntil ([&] { return patch->draws > 0; })) << k.name;
+			EXPECT_TRUE (frame->isViewable ()) << k.name;
+			XUnmapWindow (dpy, hidden);
+			XSync (dpy, False);
+		}
+		ASSERT_TRUE (x.pumpUntil ([&] { return !frame->isViewable (); })) << k.name;
+		const int before = patch->draws;
+		changeAndPump (x, patch);
+		EXPECT_EQ (patch->draws, before) << k.name << ": nothing is drawn while hidden";
+		EXPECT_FALSE (frame->isViewable ()) << k.name;
+
+		XMapWindow (dpy, hidden);
+		XSync (dpy, False);
+		ASSERT_TRUE (x.pumpUntil ([&] { return frame->isViewable () && patch->draws > before; })) << k.name;
+		x.pump ();
+		const WindowComparison c = compareWithFullRepaint (x);
+		EXPECT_GT (c.compared, 0.9 * 400 * 240) << k.name;
+		EXPECT_EQ (c.differing, 0) << k.name << ": the present picture, first at" << c.first;
+	}
+}
+
+// A window manager moves the host's top-level into a frame of its own when it shows it, and back
+// to the root when it withdraws it: the editor follows its new ancestors, and stops following the
+// old ones.
+TEST (X11, TheEditorFollowsItsHostWindowIntoAManagersFrameAndOut)
+{
+	X11Session x;
+	if (!x.available ())
+		GTEST_SKIP () << "no Xvfb";
+	Display* dpy = x.server.display;
+	ASSERT_TRUE (x.open ());
+	CFrame* frame = x.editor->getFrame ();
+	Patch* patch = addPatch (x);
+	ASSERT_TRUE (x.pumpUntil ([&] { return patch->draws > 0; }));
+	EXPECT_TRUE (followed (dpy, x.parent));
+
+	const Window managerFrame = XCreateSimpleWindow (dpy, DefaultRootWindow (dpy), 0, 0, 420, 260, 0, 0, 0);
+	XMapWindow (dpy, managerFrame);
+	XReparentWindow (dpy, x.parent, managerFrame, 10, 10); // unmapped, moved and mapped again
+	XSync (dpy, False);
+	EXPECT_TRUE (x.pumpUntil ([&] { return followed (dpy, managerFrame); })) << "the new ancestor is followed";
+	EXPECT_TRUE (x.pumpUntil ([&] { return frame->isViewable (); }));
+
+	// Iconified: the manager unmaps its frame only.
+	XUnmapWindow (dpy, managerFrame);
+	XSync (dpy, False);
+	ASSERT_TRUE (x.pumpUntil ([&] { return !frame->isViewable (); }));
+	const int before = patch->draws;
+	changeAndPump (x, patch);
+	EXPECT_EQ (patch->draws, before) << "nothing is drawn inside the unmapped frame";
+	XMapWindow (dpy, managerFrame);
+	XSync (dpy, False);
+	ASSERT_TRUE (x.pumpUntil ([&] { return frame->isViewable () && patch->draws > before; }));
+
+	// Withdrawn to the root, the frame destroyed; the host's window stays mapped there.
+	XReparentWindow (dpy, x.parent, DefaultRootWindow (dpy), 0, 0);
+	XSync (dpy, False);
+	EXPECT_TRUE (x.pumpUntil ([&] { return !followed (dpy, managerFrame); })) << "the old frame is no longer followed";
+	XDestroyWindow (dpy, managerFrame);
+	XSync (dpy, False);
+	EXPECT_TRUE (x.pumpUntil ([&] { return frame->isViewable (); }));
+	changeAndPump (x, patch);
+	x.pump ();
+	const WindowComparison c = compareWithFullRepaint (x);
+	EXPECT_EQ (c.differing, 0) << "first at" << c.first;
+	EXPECT_TRUE (followed (dpy, x.parent));
+}
+
+// The host destroys the window the editor is embedded in, with the editor's window, while a
+// window above it lives on: the editor draws no more, stops following that window and is removed
+// cleanly. (Requests about windows that are gone are counted by the connection's error handler.)
+TEST (X11, AnAncestorDestroyedUnderTheEditorEndsWhatItFollows)
+{
+	X11Session x;
+	if (!x.available ())
+		GTEST_SKIP () << "no Xvfb";
+	Display* dpy = x.server.display;
+	const Window top = wrapInTopLevel (x);
+	ASSERT_TRUE (x.open ());
+	CFrame* frame = x.editor->getFrame ();
+	Patch* patch = addPatch (x);
+	ASSERT_TRUE (x.pumpUntil ([&] { return patch->draws > 0; }));
+	EXPECT_TRUE (followed (dpy, top));
+
+	XDestroyWindow (dpy, x.parent);
+	XSync (dpy, False);
+	x.parent = top; // what the session destroys at the end
+	ASSERT_TRUE (x.pumpUntil ([&] { return !frame->isViewable (); }));
+	EXPECT_TRUE (x.pumpUntil ([&] { return !followed (dpy, top); })) << "the top-level is no longer followed";
+	const int before = patch->draws;
+	changeAndPump (x, patch);
+	x.editor->setZoomFactor (1.5);
+	x.pump ();
+	EXPECT_EQ (patch->draws, before);
+	EXPECT_EQ (x.editor->removed (), kResultOk);
+	EXPECT_EQ (x.editor->getFrame (), nullptr);
+}
+
+// All frames share one connection, and so its selections: a window above two editors is followed
+// until the last of them is removed, also while another editor keeps the connection open.
+TEST (X11, TwoEditorsInOneHostWindowFollowItUntilTheLastIsRemoved)
+{
+	X11Session x;
+	if (!x.available ())
+		GTEST_SKIP () << "no Xvfb";
+	Display* dpy = x.server.display;
+	const Window top = wrapInTopLevel (x);
+	const std::string description = kDataDir + "/test.uidesc";
+	struct Other
+	{
+		RunLoopHost host;
+		VST3Editor* editor {nullptr};
+	};
+	Other second, elsewhere;
+	const Window otherWindow = XCreateSimpleWindow (dpy, DefaultRootWindow (dpy), 0, 300, 400, 240, 0, 0, 0);
+	XMapWindow (dpy, otherWindow);
+	XSync (dpy, False);
+	ASSERT_TRUE (x.open ());
+	for (auto [other, window] : {std::pair {&second, x.parent}, std::pair {&elsewhere, otherWindow}})
+	{
+		other->editor = new VST3Editor (x.controller, "view", description.c_str ());
+		other->editor->setFrame (&other->host);
+		ASSERT_EQ (other->editor->attached (reinterpret_cast<void*> (window), kPlatformTypeX11EmbedWindowID),
+		           kResultTrue);
+	}
+	// The loop of whichever host still has the editors' events.
+	auto pumpUntil = [&] (const std::function<bool ()>& condition) {
+		for (int i = 0; i < 200 && !condition (); ++i)
+		{
+			for (RunLoopHost* h : {&x.host, &second.host, &elsewhere.host})
+			{
+				if (h->events)
+					h->events->onFDIsSet (0);
+				for (auto* t : std::vector<Linux::ITimerHandler*> (h->timers))
+					t->onTimer ();
+			}
+			XSync (dpy, False);
+			usleep (1000);
+		}
+		return condition ();
+	};
+	auto viewable = [] (VST3Editor* e) { return e->getFrame () && e->getFrame ()->isViewable (); };
+	auto hideAndShow = [&] (const std::string& step, std::vector<VST3Editor*> inside) {
+		XUnmapWindow (dpy, top);
+		XSync (dpy, False);
+		EXPECT_TRUE (pumpUntil ([&] {
+			return std::none_of (inside.begin (), inside.end (), viewable);
+		})) << step;
+		EXPECT_TRUE (viewable (elsewhere.editor)) << step << ": the editor in another window is shown";
+		XMapWindow (dpy, top);
+		XSync (dpy, False);
+		EXPECT_TRUE (pumpUntil ([&] { return std::all_of (inside.begin (), inside.end (), viewable); })) << step;
+	};
+
+	EXPECT_TRUE (pumpUntil ([&] { return viewable (x.editor) && viewable (second.editor); }));
+	hideAndShow ("two editors", {x.editor, second.editor});
+	x.editor->removed ();
+	EXPECT_TRUE (followed (dpy, top)) << "still followed for the second editor";
+	EXPECT_TRUE (followed (dpy, x.parent));
+	hideAndShow ("the second editor alone", {second.editor});
+	second.editor->removed ();
+	XSync (dpy, False);
+	EXPECT_FALSE (followed (dpy, top)) << "let go with the last editor inside it";
+	EXPECT_FALSE (followed (dpy, x.parent));
+	EXPECT_TRUE (followed (dpy, otherWindow));
+
+	for (Other* other : {&second, &elsewhere})
+	{
+		other->editor->removed ();
+		other->editor->setFrame (nullptr);
+		other->editor->release ();
+	}
+	XDestroyWindow (dpy, otherWindow);
+	XSync (dpy, False);
+}
+
 } // namespace
+
+// The paint timer runs while there is something to paint and rests a few ticks after: an idle editor,
+// and a hidden one, do not wake the host's loop 60 times a second. An invalidation wakes it again,
+// and so does the window showing again.
+TEST (X11, ThePaintTimerRestsWithNothingToPaintAndWakesForAChange)
+{
+	X11Session x;
+	if (!x.available ())
+		GTEST_SKIP () << "no Xvfb";
+	// Another editor's loop takes the library's own timers: this host's loop holds the paint timer alone.
+	RunLoopHost other;
+	auto* otherEditor = new VST3Editor (x.controller, "view", (kDataDir + "/test.uidesc").c_str ());
+	otherEditor->setFrame (&other);
+	Display* dpy = x.server.display;
+	const Window top = wrapInTopLevel (x);
+	ASSERT_TRUE (x.open ());
+	Patch* patch = addPatch (x);
+	EXPECT_EQ (x.host.timers.size (), 1u) << "running: the editor is to be painted";
+	ASSERT_TRUE (x.pumpUntil ([&] { return patch->draws > 0; }));
+	x.pump (6);
+	EXPECT_TRUE (x.host.timers.empty ()) << "resting after four ticks with nothing to paint";
+
+	const int drawn = patch->draws;
+	patch->colour = kGreenCColor;
+	patch->invalid ();
+	EXPECT_EQ (x.host.timers.size (), 1u) << "woken by the invalidation";
+	ASSERT_TRUE (x.pumpUntil ([&] { return patch->draws > drawn; }));
+	EXPECT_TRUE (x.pumpUntil ([&] { return windowPixel (dpy, x.child, 350, 120) == 0x00ff00u; }));
+	x.pump (6);
+	EXPECT_TRUE (x.host.timers.empty ());
+
+	// Hidden: changes wake nothing; shown again: the window is painted as it is now.
+	XUnmapWindow (dpy, top);
+	XSync (dpy, False);
+	ASSERT_TRUE (x.pumpUntil ([&] { return !x.editor->getFrame ()->isViewable (); }));
+	x.pump (6);
+	patch->colour = kBlueCColor;
+	patch->invalid ();
+	x.pump (2);
+	EXPECT_TRUE (x.host.timers.empty ()) << "a hidden window has nothing to paint";
+	XMapWindow (dpy, top);
+	XSync (dpy, False);
+	EXPECT_TRUE (x.pumpUntil ([&] { return windowPixel (dpy, x.child, 350, 120) == 0x0000ffu; }));
+	x.pump (6);
+	EXPECT_TRUE (x.host.timers.empty ());
+
+	x.editor->removed ();
+	otherEditor->setFrame (nullptr);
+	otherEditor->release ();
+}
+
+// What a library timer invalidates is painted at the end of that wake-up of the host's loop: the
+// window shows it when the tick returns, and the paint timer stays at rest.
+TEST (X11, WhatATimerInvalidatesIsPaintedAtTheEndOfItsTick)
+{
+	X11Session x;
+	if (!x.available ())
+		GTEST_SKIP () << "no Xvfb";
+	Display* dpy = x.server.display;
+	ASSERT_TRUE (x.open ());
+	Patch* patch = addPatch (x);
+	ASSERT_TRUE (x.pumpUntil ([&] { return patch->draws > 0; }));
+	x.pump (6);
+	const size_t resting = x.host.timers.size (); // the editor's own 33 ms timer's group, no paint timer
+	auto tick = makeOwned<CVSTGUITimer> (
+	    [&] (CVSTGUITimer*) {
+		    patch->colour = kGreenCColor;
+		    patch->invalid ();
+	    },
+	    33, true);
+	EXPECT_EQ (x.host.timers.size (), resting) << "the new timer joined the editor's group";
+	Linux::ITimerHandler* group = x.host.timers.front ();
+	std::this_thread::sleep_for (std::chrono::milliseconds (40));
+	group->onTimer ();
+	XSync (dpy, False);
+	EXPECT_EQ (windowPixel (dpy, x.child, 350, 120), 0x00ff00u) << "painted before the tick returned";
+	EXPECT_EQ (x.host.timers.size (), resting) << "no paint timer woken";
+	tick = nullptr;
+	x.editor->removed ();
+}

@@ -85,6 +85,13 @@ IPlugView* EditorSession::createView ()
 {
 	if (plugView)
 		throw HostError ("the session has a view already");
+	if (options.knobMode)
+	{
+		FUnknownPtr<Vst::IEditController2> controller2 (testHost->controller ());
+		if (!controller2)
+			throw HostError ("the controller has no IEditController2 for the knob mode");
+		controller2->setKnobMode (*options.knobMode);
+	}
 	plugView = testHost->controller ()->createView (Vst::ViewType::kEditor);
 	if (!plugView)
 		throw HostError ("the controller made no \"editor\" view");

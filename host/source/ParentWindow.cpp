@@ -3,6 +3,7 @@
 #include "grundmoor/testhost/TestHost.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <chrono>
@@ -122,6 +123,24 @@ std::vector<unsigned long> ParentWindow::children () const
 	if (list)
 		XFree (list);
 	return out;
+}
+
+void ParentWindow::listenToKeys ()
+{
+	XWindowAttributes a {};
+	XGetWindowAttributes (connection, window, &a);
+	XSelectInput (connection, window, a.your_event_mask | KeyPressMask);
+	XSync (connection, False);
+}
+
+std::vector<unsigned long> ParentWindow::heardKeys ()
+{
+	XSync (connection, False);
+	std::vector<unsigned long> keys;
+	XEvent e;
+	while (XCheckWindowEvent (connection, window, KeyPressMask, &e))
+		keys.push_back (XLookupKeysym (&e.xkey, 0));
+	return keys;
 }
 
 } // namespace grundmoor::testhost

@@ -1,10 +1,22 @@
 #include "grundmoor/testhost/PlugFrameRunLoop.h"
 
+#include <ctime>
+
 #include <algorithm>
 #include <cerrno>
 #include <poll.h>
 
 namespace grundmoor::testhost {
+
+namespace {
+// CPU time of the calling thread: what the plug-in's callbacks cost, whatever else the machine does.
+double threadCpuSeconds ()
+{
+	timespec t {};
+	clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+	return static_cast<double> (t.tv_sec) + static_cast<double> (t.tv_nsec) * 1e-9;
+}
+} // namespace
 
 using namespace Steinberg;
 using Linux::FileDescriptor;
@@ -150,7 +162,9 @@ void PlugFrameRunLoop::dispatchFds (int timeoutMilliseconds)
 		if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)) || !hasEventEntry (entries[i].serial))
 			continue;
 		++counts.fdCallbacks;
+		const double before = threadCpuSeconds ();
 		entries[i].handler->onFDIsSet (entries[i].fd);
+		counts.callbackCpuSeconds += threadCpuSeconds () - before;
 	}
 }
 
@@ -184,7 +198,9 @@ int PlugFrameRunLoop::fireDueTimers (Clock::time_point limit, bool exactSchedule
 			entry->due = now () + interval;
 		++counts.timerCallbacks;
 		++fired;
+		const double before = threadCpuSeconds ();
 		d.handler->onTimer ();
+		counts.callbackCpuSeconds += threadCpuSeconds () - before;
 	}
 	return fired;
 }

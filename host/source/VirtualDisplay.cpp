@@ -200,6 +200,16 @@ void VirtualDisplay::setInputFocus (unsigned long window)
 	XSync (connection, False);
 }
 
+unsigned long VirtualDisplay::inputFocus () const
+{
+	if (!connection)
+		return None;
+	Window focus = None;
+	int revert = 0;
+	XGetInputFocus (connection, &focus, &revert);
+	return focus;
+}
+
 unsigned long VirtualDisplay::errorCount () const { return connection ? errorsOf (connection) : 0; }
 
 } // namespace grundmoor::testhost

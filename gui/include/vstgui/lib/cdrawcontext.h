@@ -3,6 +3,8 @@
 
 #include "cgraphics.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -83,6 +85,52 @@ public:
 
 private:
 	std::vector<Element> elements;
+};
+
+class CDrawContext;
+
+// A picture of drawing that does not change, kept in device pixels at the scale and sub-pixel
+// position it was made at, and copied into place while they stay the same: the drawing runs again
+// only for another size, zoom or placement, line style or draw mode, or after invalidate ().
+class CKeptLayer
+{
+public:
+	CKeptLayer () = default;
+	~CKeptLayer () noexcept;
+	CKeptLayer (const CKeptLayer&) = delete;
+	CKeptLayer& operator= (const CKeptLayer&) = delete;
+
+	// The next draw makes the picture again.
+	void invalidate () { valid = false; }
+	// How many times the picture was made (tests).
+	uint64_t getRedrawCount () const { return redraws; }
+
+private:
+	friend class CairoDrawContext;
+	struct Key
+	{
+		double m11 {0.}, m22 {0.}, subX {0.}, subY {0.}, width {0.}, height {0.};
+		int32_t drawMode {0};
+		CLineStyle lineStyle;
+		bool operator== (const Key& o) const
+		{
+			return m11 == o.m11 && m22 == o.m22 && subX == o.subX && subY == o.subY && width == o.width &&
+			       height == o.height && drawMode == o.drawMode && lineStyle == o.lineStyle;
+		}
+	};
+	// What the drawing leaves set, applied again whenever the picture is copied instead.
+	struct EndState
+	{
+		CColor frameColor, fillColor, fontColor;
+		CCoord lineWidth {1.};
+		SharedPointer<CFontDesc> font;
+		bool frameColorSet {false}, fillColorSet {false}, fontColorSet {false}, lineWidthSet {false}, fontSet {false};
+	};
+	cairo_surface_t* surface {nullptr};
+	Key key;
+	EndState endState;
+	bool valid {false};
+	uint64_t redraws {0};
 };
 
 // Abstract draw context: the state (colours, line, font, clip, alpha, transform) lives here;
@@ -174,6 +222,12 @@ public:
 	// Fills the path with the gradient running from startPoint (its start colour) to endPoint.
 	void fillLinearGradient (CGraphicsPath* path, const CGradient& gradient, const CPoint& startPoint,
 	                         const CPoint& endPoint, bool evenOdd = false);
+	using Painter = std::function<void (CDrawContext&)>;
+	// Draws what paint draws, clipped to rect (local coordinates), from the layer's kept picture where
+	// the context can keep one (its clip lies within rect, as a view's does), else directly. The
+	// drawing depends on nothing but rect and sets the colours, line width and fonts it uses; what it
+	// leaves set stays set afterwards.
+	void drawKeptLayer (CKeptLayer& layer, const CRect& rect, const Painter& paint);
 	// Text centred vertically in rect, aligned horizontally; never clipped to rect.
 	void drawString (const UTF8String& string, const CRect& rect, CHoriTxtAlign align = kCenterText,
 	                 bool antialias = true);
@@ -212,6 +266,8 @@ protected:
 	virtual void implDrawPath (const CGraphicsPath& path, PathDrawMode mode) = 0;
 	virtual void implFillPathGradient (const CGraphicsPath& path, const CColor& startColor, const CColor& endColor,
 	                                   const CPoint& startPoint, const CPoint& endPoint, bool evenOdd) = 0;
+	// False: the context keeps no pictures, and the drawing is done directly.
+	virtual bool implDrawKeptLayer (CKeptLayer&, const CRect&, const Painter&) { return false; }
 
 	State state;
 	std::vector<State> stack;
@@ -263,8 +319,14 @@ protected:
 	void implDrawPath (const CGraphicsPath& path, PathDrawMode mode) override;
 	void implFillPathGradient (const CGraphicsPath& path, const CColor& startColor, const CColor& endColor,
 	                           const CPoint& startPoint, const CPoint& endPoint, bool evenOdd) override;
+	bool implDrawKeptLayer (CKeptLayer& layer, const CRect& rect, const Painter& paint) override;
 
 private:
+	// A bitmap drawn from its picture kept at this scale and sub-pixel placement; false when it
+	// cannot be (then cairo scales it).
+	bool drawBitmapFromKeptPicture (CBitmap* bitmap, const CRect& dest, const CPoint& offset, float alpha);
+	// The kept picture's device pixels go into place; clip: whole device pixels.
+	void compositeKeptPicture (cairo_surface_t* picture, int x, int y, const CRect& clip, double alpha);
 	void appendPath (const CGraphicsPath& path);
 	// Brings cairo's clip, matrix and antialiasing to the state's; false when the cairo context is in
 	// an error state: drawing is skipped. Primitives that change more of cairo's state than source,

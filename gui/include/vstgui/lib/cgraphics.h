@@ -325,10 +325,22 @@ public:
 
 	cairo_surface_t* getSurface () const { return surface; }
 
+	// The image as a draw context last drew it at some scale and sub-pixel placement, in device
+	// pixels (the draw context's business: it draws from them instead of scaling the image again).
+	struct ScaledPicture
+	{
+		double m11 {0.}, m22 {0.}, subX {0.}, subY {0.}, width {0.}, height {0.}, offsetX {0.}, offsetY {0.};
+		float alpha {1.f};
+		cairo_surface_t* surface {nullptr};
+		uint64_t lastUse {0};
+	};
+	std::vector<ScaledPicture>& getScaledPictures () { return scaledPictures; }
+
 private:
 	std::string path;
 	cairo_surface_t* surface {nullptr};
 	CCoord width {0}, height {0};
+	std::vector<ScaledPicture> scaledPictures;
 };
 
 // Two-colour vertical gradient, enough for button backgrounds.

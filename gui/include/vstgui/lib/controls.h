@@ -360,9 +360,19 @@ protected:
 	{
 		CPoint firstPoint;
 		float entryValue {0.f};
-		bool linear {false};
+		int32_t mode {kCircularMode}; // the mode this drag runs in, fixed at the down
+		double lastAngle {0.};        // relative circular: where the pointer was last seen
+		double turned {0.};           // and how far it turned round the centre since the down
+		bool hasAngle {false};        // false while the pointer was only ever on the centre
 		bool active {false};
 	} mouseState;
+
+	// The mode of a drag that starts with these buttons: the knob's or the frame's; Alt swaps
+	// linear and circular.
+	int32_t dragModeFor (const CButtonState& buttons) const;
+	// The pointer's angle round the centre (degrees, clockwise from three o'clock); false on the
+	// centre, which has none.
+	bool pointerAngle (const CPoint& where, double& degrees) const;
 };
 
 class COptionMenu;

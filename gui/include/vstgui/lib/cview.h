@@ -26,6 +26,9 @@ public:
 	virtual void draw (CDrawContext* context);
 	virtual void drawRect (CDrawContext* context, const CRect& updateRect);
 	virtual bool checkUpdate (const CRect& updateRect) const { return updateRect.rectOverlap (size); }
+	// The view's draw covers every pixel of its rectangle with opaque colour (at an alpha value of 1),
+	// so what lies under it there need not be drawn (our addition; false unless a view says so).
+	virtual bool isOpaque () const { return false; }
 
 	// Marks the view clean (false) or dirty (true: also invalidates its whole rectangle).
 	virtual void setDirty (bool state = true);
@@ -130,6 +133,8 @@ public:
 
 	void draw (CDrawContext* context) override;
 	void drawRect (CDrawContext* context, const CRect& updateRect) override;
+	// An opaque background colour and no bitmap.
+	bool isOpaque () const override;
 	// Paints the background before the children; rect in the container's own coordinates.
 	virtual void drawBackgroundRect (CDrawContext* context, const CRect& rect);
 	// rect in the container's own coordinates (those of its children)
@@ -198,6 +203,9 @@ public:
 	// (true) and gives it back to where it was when the typing ends (false): otherwise the
 	// host's own keyboard shortcuts stay the host's.
 	virtual void setKeyboardFocus (bool /*state*/) {}
+	// Whether the window can be seen now (it and the host's windows around it are mapped),
+	// answered without asking the window system. A frame without a window counts as seen.
+	virtual bool isViewable () const { return true; }
 	void setupGenericOptionMenu (bool use, GenericOptionMenuTheme* theme = nullptr)
 	{
 		useGenericMenu = use;
@@ -249,6 +257,11 @@ public:
 	// Cancels a mouse capture, releases the children and the platform frame, then forgets itself.
 	void close ();
 	bool isOpen () const { return platformFrame != nullptr; }
+	// False while the frame's window cannot be seen (the host unmapped it or a window around it
+	// without removing the editor): nothing is drawn then, and once it shows the whole frame is
+	// drawn as it is at that moment. Cheap enough for every timer tick; a frame without a window
+	// (off-screen, not open) counts as viewable. Redraws on timers check it.
+	bool isViewable () const { return !platformFrame || platformFrame->isViewable (); }
 	IPlatformFrame* getPlatformFrame () const { return platformFrame.get (); }
 	// For a platform layer (X11): replaces the platform frame.
 	void setPlatformFrame (std::unique_ptr<IPlatformFrame> pf);
@@ -263,7 +276,7 @@ public:
 	void setFocusView (CView* view);
 	CView* getFocusView () const { return focusView; }
 	// Internal: asks the platform frame for the keyboard focus while a text edit with the focus
-	// is editing, and lets it go otherwise.
+	// is editing or an option menu's pop-up has the focus, and lets it go otherwise.
 	void updateKeyboardFocus ();
 	bool hasKeyboardFocus () const { return keyboardFocus; }
 

@@ -89,8 +89,12 @@ public:
 	// The template's own size (zoom 1).
 	const CRect& getBaseSize () const { return baseSize; }
 
-	void setKnobMode (int32_t mode) { knobMode = mode; }
-	int32_t getKnobMode () const override { return knobMode; }
+	// The knobs' mouse mode: the one the host asked the controller for (IEditController2::
+	// setKnobMode), circular when it asked for none. setKnobMode forces one of kCircularMode,
+	// kRelativCircularMode and kLinearMode on this editor whatever the host says (tests); any other
+	// value (-1) goes back to the host's.
+	void setKnobMode (int32_t mode);
+	int32_t getKnobMode () const override;
 
 	// IControlListener
 	void valueChanged (CControl* control) override;
@@ -133,7 +137,7 @@ protected:
 	std::string templateName;
 	CRect baseSize;
 	double zoomFactor {1.};
-	int32_t knobMode {kCircularMode};
+	int32_t knobMode {-1}; // forced by setKnobMode, -1 for the host's
 	std::map<int32_t, Steinberg::IPtr<ParameterBinding>> bindings; // counted: may go while in use
 	std::thread::id uiThread; // the one that made and opened the editor
 	SharedPointer<CVSTGUITimer> pendingChangesTimer;

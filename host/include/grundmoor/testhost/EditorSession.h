@@ -52,6 +52,10 @@ public:
 		/** A window manager to run on the private Xvfb (e.g. WindowManager::kOpenbox); none when
 		 * empty. */
 		std::string windowManager;
+		/** The knob mode the host asks the controller for (IEditController2::setKnobMode: 0
+		 * circular, 1 relative circular, 2 linear) before each createView, as Ardour does; none
+		 * is asked for when empty. */
+		std::optional<Steinberg::int32> knobMode;
 	};
 
 	/** Whether sessions with a virtual display can run here (Xvfb installed). */
@@ -74,7 +78,8 @@ public:
 	void writeEditorSizeFile (const std::string& content);
 
 	//--- The editor --------------------------------------------------------------------------
-	/** createView ("editor"); throws HostError when there is none. The session owns the view. */
+	/** createView ("editor"), after setKnobMode when the options ask for a mode; throws HostError
+	 * when there is no view. The session owns the view. */
 	Steinberg::IPlugView* createView ();
 	/** createView unless a view exists, attach it, wait until it has drawn (HostError when not). */
 	void open ();

@@ -48,6 +48,12 @@ public:
 	/** The windows inside it (the editor's), bottom to top. */
 	std::vector<unsigned long> children () const;
 
+	/** From now on hears the key presses that reach the window, as a host with keyboard shortcuts
+	 * does (the editor's window passes on the keys it does not select). */
+	void listenToKeys ();
+	/** The keysyms (XK_a, ...) of the key presses the window heard since the last call. */
+	std::vector<unsigned long> heardKeys ();
+
 private:
 	XDisplay* connection;
 	unsigned long window = 0;

@@ -46,6 +46,7 @@ public:
 		std::uint64_t timersUnregistered = 0;
 		std::uint64_t fdCallbacks = 0;
 		std::uint64_t timerCallbacks = 0;
+		double callbackCpuSeconds = 0.; // CPU time of the calling thread inside the callbacks
 	};
 
 	enum ClockKind

@@ -48,6 +48,9 @@ public:
 	/** Gives the keyboard focus to the window (as another client, or a window manager, does);
 	 * waits until the server did it. */
 	void setInputFocus (unsigned long window);
+	/** The window that has the keyboard focus as the server has it: a window id, or 1 for
+	 * PointerRoot and 0 for None. */
+	unsigned long inputFocus () const;
 
 	/** X protocol errors reported on the harness's connection so far (they never end the process). */
 	unsigned long errorCount () const;

@@ -1,5 +1,5 @@
 // Stroked line segments drawn straight into an image's pixels: the outline cairo's stroker makes,
-// the exact area of every pixel it covers, composited as cairo composites.
+// the coverage cairo's scan converter gives each pixel, composited as cairo composites.
 #pragma once
 
 #include "spancompositor.h"

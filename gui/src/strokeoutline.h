@@ -11,7 +11,7 @@ namespace VSTGUI {
 class StrokeOutline
 {
 public:
-	// Beyond this many pen vertices (a round cap over 1300 pixels wide) the line is left to cairo.
+	// Beyond this many pen vertices (a round cap more than 2600 pixels across) the line is left to cairo.
 	static constexpr int kMaxPenVertices = 512;
 	static constexpr int kMaxPoints = kMaxPenVertices + 8;
 

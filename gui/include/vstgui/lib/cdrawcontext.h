@@ -352,7 +352,7 @@ private:
 	AppliedState applied;
 
 	// Antialiased lines of one colour without dashes go straight into the pixels of an image target
-	// (src/linerasteriser.h): cairo's scan converter and pixman cost ten times as much per pixel.
+	// (src/linerasteriser.h): cairo gives the same pixels at several times the cost.
 	// Pixels written so are made known to cairo before it draws again (begin, getCairo, the end
 	// of the context); cairo's pending work is flushed before the first of a run of such lines.
 	bool strokeWithRasteriser (const CPoint& start, const CPoint& end);

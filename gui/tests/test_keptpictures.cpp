@@ -114,8 +114,11 @@ class KeptLayerAt : public ::testing::TestWithParam<double>
 {
 };
 
-// Copied into place, the picture is the drawing: the same pixels inside, and at most a rounding
-// apart where the rect's edges cut pixels (there the kept picture was blended against nothing).
+// Copied into place, the picture is the drawing: under the view's own clip the same pixels inside,
+// and at most a rounding apart where the rect's edges cut pixels (there the kept picture was
+// blended against nothing). Under a partial repaint's clip the drawing itself differs a little:
+// lines are scan converted as cairo converts them, and rows a clip cuts through come out a level or
+// a few from the same rows of a line drawn whole, which the kept picture is.
 TEST_P (KeptLayerAt, TheCopyIsTheDrawingAndTheDrawingRunsOnce)
 {
 	const double zoom = GetParam ();
@@ -136,8 +139,16 @@ TEST_P (KeptLayerAt, TheCopyIsTheDrawingAndTheDrawingRunsOnce)
 			fillAfter = c.getFillColor ();
 		});
 		const Difference d = compare (direct, kept, [&] (int x, int y) { return onPartialEdge (device, x, y); });
-		EXPECT_EQ (d.outside, 0) << d.pixels << " pixels differ, by up to " << d.largest;
-		EXPECT_LE (d.largest, 6);
+		if (clip == kLayerRect)
+		{
+			EXPECT_EQ (d.outside, 0) << d.pixels << " pixels differ, by up to " << d.largest;
+			EXPECT_LE (d.largest, 6);
+		}
+		else
+		{
+			EXPECT_LE (d.largest, 4) << d.pixels << " pixels differ";
+			EXPECT_LT (d.pixels, 0.01 * device.getWidth () * device.getHeight ());
+		}
 		EXPECT_EQ (fillAfter, CColor (1, 2, 3, 255));
 		cairo_surface_destroy (direct);
 		cairo_surface_destroy (kept);

@@ -53,6 +53,21 @@ inline QuoRem dividePositive (int64_t a, int64_t b)
 	return r;
 }
 
+// A position moved by less than one step either way brought back to 0 <= rem < dy.
+inline void carry (QuoRem& x, int64_t dy)
+{
+	if (x.rem < 0)
+	{
+		--x.quo;
+		x.rem += dy;
+	}
+	else if (x.rem >= dy)
+	{
+		++x.quo;
+		x.rem -= dy;
+	}
+}
+
 // A coordinate on cairo's grid (a multiple of 1/256) in 1/256 pixel.
 inline int64_t toFixed (double v) { return static_cast<int64_t> (v * kFixedOne); }
 
@@ -104,16 +119,7 @@ void placeAt (GridEdge& e, int64_t row);
 // Brings the remainder into [0, dy) and rounds the position to a cell.
 inline void normalise (GridEdge& e)
 {
-	if (e.x.rem < 0)
-	{
-		--e.x.quo;
-		e.x.rem += e.dy;
-	}
-	else if (e.x.rem >= e.dy)
-	{
-		++e.x.quo;
-		e.x.rem -= e.dy;
-	}
+	carry (e.x, e.dy);
 	e.cell = e.x.quo + (e.x.rem >= e.halfDy);
 }
 
@@ -140,77 +146,34 @@ inline void stepBackHalfRow (QuoRem& x, const GridEdge& e)
 {
 	x.quo -= e.halfRow.quo;
 	x.rem -= e.halfRow.rem;
-	if (x.rem < 0)
-	{
-		--x.quo;
-		x.rem += e.dy;
-	}
-	else if (x.rem >= e.dy)
-	{
-		++x.quo;
-		x.rem -= e.dy;
-	}
+	carry (x, e.dy);
 }
 
-// Where an edge is at the top of this pixel row and of the next (a half sample row back from the
-// centres of their first sample rows), without moving it.
-inline void rowEnds (const GridEdge& e, QuoRem& top, QuoRem& bottom)
-{
-	top = e.x;
-	bottom = e.x;
-	if (e.dy == 0)
-		return;
-	bottom.quo += e.perPixelRow.quo;
-	bottom.rem += e.perPixelRow.rem;
-	if (bottom.rem < 0)
-	{
-		--bottom.quo;
-		bottom.rem += e.dy;
-	}
-	else if (bottom.rem >= e.dy)
-	{
-		++bottom.quo;
-		bottom.rem -= e.dy;
-	}
-	stepBackHalfRow (top, e);
-	stepBackHalfRow (bottom, e);
-}
-// The edge's cell a pixel row on.
-inline int64_t cellAfterPixelRow (const GridEdge& e)
-{
-	if (e.dy == 0)
-		return e.cell;
-	int64_t quo = e.x.quo + e.perPixelRow.quo, rem = e.x.rem + e.perPixelRow.rem;
-	if (rem < 0)
-	{
-		--quo;
-		rem += e.dy;
-	}
-	else if (rem >= e.dy)
-	{
-		++quo;
-		rem -= e.dy;
-	}
-	return quo + (rem >= e.halfDy);
-}
 // An edge's centre of the first sample row a pixel row on.
 inline QuoRem nextRow (const QuoRem& x, const GridEdge& e)
 {
 	if (e.dy == 0)
 		return x;
 	QuoRem n {x.quo + e.perPixelRow.quo, x.rem + e.perPixelRow.rem};
-	if (n.rem < 0)
-	{
-		--n.quo;
-		n.rem += e.dy;
-	}
-	else if (n.rem >= e.dy)
-	{
-		++n.quo;
-		n.rem -= e.dy;
-	}
+	carry (n, e.dy);
 	return n;
 }
+
+inline int64_t cellOf (const QuoRem& x, const GridEdge& e) { return e.dy == 0 ? x.quo : x.quo + (x.rem >= e.halfDy); }
+
+// Where an edge is at the top of this pixel row and of the next (a half sample row back from the
+// centres of their first sample rows), without moving it.
+inline void rowEnds (const GridEdge& e, QuoRem& top, QuoRem& bottom)
+{
+	top = e.x;
+	bottom = nextRow (e.x, e);
+	if (e.dy == 0)
+		return;
+	stepBackHalfRow (top, e);
+	stepBackHalfRow (bottom, e);
+}
+// The edge's cell a pixel row on.
+inline int64_t cellAfterPixelRow (const GridEdge& e) { return e.dy == 0 ? e.cell : cellOf (nextRow (e.x, e), e); }
 
 // The top of the pixel row, a half sample row back from that centre.
 inline QuoRem rowTop (QuoRem x, const GridEdge& e)
@@ -219,8 +182,6 @@ inline QuoRem rowTop (QuoRem x, const GridEdge& e)
 		stepBackHalfRow (x, e);
 	return x;
 }
-
-inline int64_t cellOf (const QuoRem& x, const GridEdge& e) { return e.dy == 0 ? x.quo : x.quo + (x.rem >= e.halfDy); }
 
 } // namespace Raster
 } // namespace VSTGUI

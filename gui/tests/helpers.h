@@ -49,6 +49,22 @@ inline ::testing::AssertionResult colorNear (const CColor& actual, const CColor&
 	       << int (expected.blue) << "," << int (expected.alpha) << ")";
 }
 
+// A surface of the given format under a gradient, translucent where the format keeps alpha: every
+// partly covered pixel drawn over it shows.
+inline cairo_surface_t* gradientSurface (int width, int height, cairo_format_t format = CAIRO_FORMAT_ARGB32)
+{
+	cairo_surface_t* s = cairo_image_surface_create (format, width, height);
+	cairo_t* cr = cairo_create (s);
+	cairo_pattern_t* p = cairo_pattern_create_linear (0, 0, width, height);
+	cairo_pattern_add_color_stop_rgba (p, 0, 0.1, 0.5, 0.2, 1.0);
+	cairo_pattern_add_color_stop_rgba (p, 1, 0.7, 0.1, 0.4, 0.6);
+	cairo_set_source (cr, p);
+	cairo_paint (cr);
+	cairo_pattern_destroy (p);
+	cairo_destroy (cr);
+	return s;
+}
+
 // Pixel at a point given in unzoomed coordinates.
 inline CColor probe (const COffscreenImage& image, double x, double y, double zoom)
 {

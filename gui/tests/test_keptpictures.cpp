@@ -15,20 +15,10 @@ namespace {
 
 constexpr int kWidth = 300, kHeight = 200; // in points
 
-// A surface of kWidth x kHeight points at the zoom, filled with a gradient so that every blend shows.
+// A surface of kWidth x kHeight points at the zoom under a gradient, so that every blend shows.
 cairo_surface_t* backdrop (double zoom)
 {
-	const int w = static_cast<int> (std::ceil (kWidth * zoom)), h = static_cast<int> (std::ceil (kHeight * zoom));
-	cairo_surface_t* s = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, w, h);
-	cairo_t* cr = cairo_create (s);
-	cairo_pattern_t* p = cairo_pattern_create_linear (0, 0, w, h);
-	cairo_pattern_add_color_stop_rgba (p, 0, 0.9, 0.3, 0.1, 1.0);
-	cairo_pattern_add_color_stop_rgba (p, 1, 0.1, 0.6, 0.9, 1.0);
-	cairo_set_source (cr, p);
-	cairo_paint (cr);
-	cairo_pattern_destroy (p);
-	cairo_destroy (cr);
-	return s;
+	return gradientSurface (static_cast<int> (std::ceil (kWidth * zoom)), static_cast<int> (std::ceil (kHeight * zoom)));
 }
 
 // Draws on a context of the surface, translated and clipped as a container does for its child.

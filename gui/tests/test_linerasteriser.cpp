@@ -45,20 +45,9 @@ struct Scene
 
 cairo_surface_t* target (const Scene& scene)
 {
-	cairo_surface_t* s = cairo_image_surface_create (scene.format, kWidth, kHeight);
 	if (scene.clearTarget)
-		return s;
-	// A gradient under everything, translucent where the format keeps alpha: every partly covered
-	// pixel shows.
-	cairo_t* cr = cairo_create (s);
-	cairo_pattern_t* p = cairo_pattern_create_linear (0, 0, kWidth, kHeight);
-	cairo_pattern_add_color_stop_rgba (p, 0, 0.1, 0.5, 0.2, 1.0);
-	cairo_pattern_add_color_stop_rgba (p, 1, 0.7, 0.1, 0.4, 0.6);
-	cairo_set_source (cr, p);
-	cairo_paint (cr);
-	cairo_pattern_destroy (p);
-	cairo_destroy (cr);
-	return s;
+		return cairo_image_surface_create (scene.format, kWidth, kHeight);
+	return testing_helpers::gradientSurface (kWidth, kHeight, scene.format);
 }
 
 cairo_line_cap_t cairoCap (CLineStyle::LineCap cap)

@@ -644,25 +644,38 @@ TEST (X11, AnEventThatClosesTheEditorEndsTheEventLoopSafely)
 	x.pump ();
 }
 
+// Another editor whose host handed in its loop first: the process's library timers run there, and
+// a session's own loop holds its window's timers alone.
+struct LibraryTimersElsewhere
+{
+	RunLoopHost loop;
+	VST3Editor* editor;
+	explicit LibraryTimersElsewhere (Vst::EditController* controller)
+	: editor (new VST3Editor (controller, "view", (kDataDir + "/test.uidesc").c_str ()))
+	{
+		editor->setFrame (&loop);
+	}
+	~LibraryTimersElsewhere ()
+	{
+		editor->setFrame (nullptr);
+		editor->release ();
+	}
+};
+
 TEST (X11, ThePaintTimerRunsOnTheFramesOwnRunLoop)
 {
 	X11Session x;
 	if (!x.available ())
 		GTEST_SKIP () << "no Xvfb";
-	// Another editor handed in its host's loop first: the process's timers run there.
-	RunLoopHost other;
-	auto* otherEditor = new VST3Editor (x.controller, "view", (kDataDir + "/test.uidesc").c_str ());
-	otherEditor->setFrame (&other);
+	LibraryTimersElsewhere other (x.controller);
 	ASSERT_TRUE (x.open ());
 	EXPECT_EQ (x.host.timers.size (), 1u) << "the paint timer is with the loop that reads the window's events";
-	EXPECT_EQ (other.timers.size (), 1u) << "only the editor's library timer, which runs with the process's timers";
+	EXPECT_EQ (other.loop.timers.size (), 1u) << "only the editor's library timer, which runs with the process's timers";
 	// It paints: the panel colour reaches the window.
 	EXPECT_TRUE (x.pumpUntil ([&] { return windowPixel (x.server.display, x.child, 390, 120) == 0x101820u; }));
 	x.editor->removed ();
 	EXPECT_TRUE (x.host.timers.empty ());
-	EXPECT_TRUE (other.timers.empty ()) << "the library timer went with the editor";
-	otherEditor->setFrame (nullptr);
-	otherEditor->release ();
+	EXPECT_TRUE (other.loop.timers.empty ()) << "the library timer went with the editor";
 }
 
 // Counts what a control tells its listener.
@@ -1662,10 +1675,7 @@ TEST (X11, ThePaintTimerRestsWithNothingToPaintAndWakesForAChange)
 	X11Session x;
 	if (!x.available ())
 		GTEST_SKIP () << "no Xvfb";
-	// Another editor's loop takes the library's own timers: this host's loop holds the paint timer alone.
-	RunLoopHost other;
-	auto* otherEditor = new VST3Editor (x.controller, "view", (kDataDir + "/test.uidesc").c_str ());
-	otherEditor->setFrame (&other);
+	LibraryTimersElsewhere other (x.controller); // this host's loop holds the paint timer alone
 	Display* dpy = x.server.display;
 	const Window top = wrapInTopLevel (x);
 	ASSERT_TRUE (x.open ());
@@ -1700,8 +1710,6 @@ TEST (X11, ThePaintTimerRestsWithNothingToPaintAndWakesForAChange)
 	EXPECT_TRUE (x.host.timers.empty ());
 
 	x.editor->removed ();
-	otherEditor->setFrame (nullptr);
-	otherEditor->release ();
 }
 
 // What a library timer invalidates is painted at the end of that wake-up of the host's loop: the

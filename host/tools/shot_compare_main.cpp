@@ -1,5 +1,5 @@
 // grundmoor-shot-compare: whether two pictures of the editor are the same, pixel by pixel, and if
-// not, where they differ.
+// not, where they differ and how many pixels by how much (their largest channel difference).
 #include "grundmoor/testhost/Screenshot.h"
 
 #include <algorithm>
@@ -27,7 +27,8 @@ int main (int argc, char** argv)
 	{
 		std::fprintf (stderr, "Usage: grundmoor-shot-compare A.png B.png [--diff DIFF.png]\n"
 		                      "  Prints \"identical\" (exit 0) or how many pixels differ, where and by how much\n"
-		                      "  (exit 1); --diff writes A dimmed with the differing pixels in red.\n");
+		                      "  (exit 1), with a histogram of the pixels by their largest channel difference;\n"
+		                      "  --diff writes A dimmed with the differing pixels in red.\n");
 		return 2;
 	}
 	const auto a = Image::readPng (argv[1]);
@@ -44,6 +45,8 @@ int main (int argc, char** argv)
 	}
 	size_t count = 0;
 	int largest = 0;
+	// Pixels by their largest channel difference: 1, 2, 3-4, 5-8, 9-16, over 16.
+	size_t histogram[6] = {};
 	int left = a->width (), top = a->height (), right = -1, bottom = -1;
 	Image diff (a->width (), a->height ());
 	for (int y = 0; y < a->height (); ++y)
@@ -54,7 +57,9 @@ int main (int argc, char** argv)
 			if (p == q)
 				continue;
 			++count;
-			largest = std::max (largest, channelDifference (p, q));
+			const int d = channelDifference (p, q);
+			largest = std::max (largest, d);
+			++histogram[d <= 1 ? 0 : d <= 2 ? 1 : d <= 4 ? 2 : d <= 8 ? 3 : d <= 16 ? 4 : 5];
 			left = std::min (left, x);
 			top = std::min (top, y);
 			right = std::max (right, x);
@@ -68,7 +73,9 @@ int main (int argc, char** argv)
 		std::printf ("identical\n");
 		return 0;
 	}
-	std::printf ("%zu pixels differ, within x %d..%d, y %d..%d, by up to %d in a channel\n", count, left, right, top,
-	             bottom, largest);
+	std::printf ("%zu pixels differ, within x %d..%d, y %d..%d, by up to %d in a channel"
+	             " (by 1: %zu, 2: %zu, 3-4: %zu, 5-8: %zu, 9-16: %zu, over 16: %zu; of %zu)\n",
+	             count, left, right, top, bottom, largest, histogram[0], histogram[1], histogram[2], histogram[3],
+	             histogram[4], histogram[5], static_cast<size_t> (a->width ()) * static_cast<size_t> (a->height ()));
 	return 1;
 }

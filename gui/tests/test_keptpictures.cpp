@@ -148,19 +148,20 @@ TEST_P (KeptLayerAt, TheCopyIsTheDrawingAndTheDrawingRunsOnce)
 
 INSTANTIATE_TEST_SUITE_P (Zooms, KeptLayerAt, ::testing::Values (0.65, 1.0, 2.0, 1.37));
 
-TEST (KeptLayer, IsMadeAgainForAnotherZoomPlacementOrLineStyleAndAfterInvalidate)
+TEST (KeptLayer, IsMadeAgainForAnotherSizeZoomPlacementOrLineStyleAndAfterInvalidate)
 {
 	CKeptLayer layer;
 	int paints = 0;
+	CRect rect = kLayerRect;
 	auto draw = [&] (double zoom, double dx, const CLineStyle& style) {
 		cairo_surface_t* s = backdrop (zoom);
 		cairo_t* cr = cairo_create (s);
 		{
 			CairoDrawContext context (cr, CRect (0, 0, kWidth, kHeight), zoom);
 			CDrawContext::Transform offset (context, CGraphicsTransform ().translate (dx, 0));
-			context.setClipRect (kLayerRect);
+			context.setClipRect (rect);
 			context.setLineStyle (style);
-			context.drawKeptLayer (layer, kLayerRect, [&] (CDrawContext& c) {
+			context.drawKeptLayer (layer, rect, [&] (CDrawContext& c) {
 				++paints;
 				paintGrid (c);
 			});
@@ -185,6 +186,11 @@ TEST (KeptLayer, IsMadeAgainForAnotherZoomPlacementOrLineStyleAndAfterInvalidate
 	EXPECT_EQ (paints, 6);
 	draw (2., 1., round);
 	EXPECT_EQ (paints, 6);
+	rect.right -= 20.; // the view made narrower
+	draw (2., 1., round);
+	EXPECT_EQ (paints, 7);
+	draw (2., 1., round);
+	EXPECT_EQ (paints, 7);
 }
 
 TEST (KeptLayer, ADrawingNotClippedToItsRectIsDrawnDirectly)

@@ -112,7 +112,8 @@ void CDrawContext::drawKeptLayer (CKeptLayer& layer, const CRect& rect, const Pa
 		paint (*this);
 }
 
-void CairoDrawContext::compositeKeptPicture (cairo_surface_t* picture, int x, int y, const CRect& clip, double alpha)
+void CairoDrawContext::compositeKeptPicture (cairo_surface_t* picture, int x, int y, const CRect& clip, double alpha,
+                                             bool copy)
 {
 	if (cairo_status (cr) != CAIRO_STATUS_SUCCESS || clip.isEmpty ())
 		return;
@@ -130,11 +131,63 @@ void CairoDrawContext::compositeKeptPicture (cairo_surface_t* picture, int x, in
 	cairo_rectangle (cr, clip.left, clip.top, clip.getWidth (), clip.getHeight ());
 	cairo_clip (cr);
 	cairo_set_source_surface (cr, picture, x, y);
+	if (copy)
+		cairo_set_operator (cr, CAIRO_OPERATOR_SOURCE);
 	if (alpha >= 1.)
 		cairo_paint (cr);
 	else
 		cairo_paint_with_alpha (cr, alpha);
 	cairo_restore (cr);
+}
+
+// The largest box of whole rows and columns in which every pixel of the layer is opaque, found
+// from the middle outwards (a background fill, its edges partly covered at a fractional zoom).
+void CairoDrawContext::findOpaqueBox (CKeptLayer& layer)
+{
+	layer.opaqueLeft = layer.opaqueTop = layer.opaqueRight = layer.opaqueBottom = 0;
+	cairo_surface_t* s = layer.surface;
+	const int w = cairo_image_surface_get_width (s), h = cairo_image_surface_get_height (s);
+	const int stride = cairo_image_surface_get_stride (s);
+	const unsigned char* data = cairo_image_surface_get_data (s);
+	if (!data || w <= 0 || h <= 0)
+		return;
+	auto opaque = [&] (int x, int y) {
+		return (*reinterpret_cast<const uint32_t*> (data + static_cast<ptrdiff_t> (y) * stride + 4 * x) >> 24) == 0xff;
+	};
+	auto rowOpaque = [&] (int y, int from, int to) {
+		for (int x = from; x < to; ++x)
+			if (!opaque (x, y))
+				return false;
+		return true;
+	};
+	auto columnOpaque = [&] (int x, int from, int to) {
+		for (int y = from; y < to; ++y)
+			if (!opaque (x, y))
+				return false;
+		return true;
+	};
+	// Partly covered edges are at most a pixel deep: try the whole picture, then one pixel in.
+	for (int inset = 0; inset <= 1; ++inset)
+	{
+		const int left = inset, top = inset, right = w - inset, bottom = h - inset;
+		if (left >= right || top >= bottom)
+			return;
+		if (rowOpaque (top, left, right) && rowOpaque (bottom - 1, left, right) && columnOpaque (left, top, bottom) &&
+		    columnOpaque (right - 1, top, bottom))
+		{
+			bool all = true;
+			for (int y = top + 1; all && y < bottom - 1; ++y)
+				all = rowOpaque (y, left, right);
+			if (all)
+			{
+				layer.opaqueLeft = left;
+				layer.opaqueTop = top;
+				layer.opaqueRight = right;
+				layer.opaqueBottom = bottom;
+			}
+			return;
+		}
+	}
 }
 
 bool CairoDrawContext::implDrawKeptLayer (CKeptLayer& layer, const CRect& rect, const Painter& paint)
@@ -189,11 +242,30 @@ bool CairoDrawContext::implDrawKeptLayer (CKeptLayer& layer, const CRect& rect, 
 		if (!ok)
 			return false;
 		cairo_surface_flush (layer.surface);
+		findOpaqueBox (layer);
 		layer.key = key;
 		layer.valid = true;
 		++layer.redraws;
 	}
-	compositeKeptPicture (layer.surface, p.x0, p.y0, clip, 1.);
+	// Where the picture is opaque it is copied, which costs a fraction of blending it.
+	const CRect opaque (layer.opaqueLeft + p.x0, layer.opaqueTop + p.y0, layer.opaqueRight + p.x0,
+	                    layer.opaqueBottom + p.y0);
+	CRect copied = opaque;
+	copied.bound (clip);
+	if (copied.isEmpty ())
+		compositeKeptPicture (layer.surface, p.x0, p.y0, clip, 1.);
+	else
+	{
+		compositeKeptPicture (layer.surface, p.x0, p.y0, copied, 1., true);
+		// The rest of the clip, in up to four bands around the copied part.
+		const CRect bands[] = {CRect (clip.left, clip.top, clip.right, copied.top),
+		                       CRect (clip.left, copied.bottom, clip.right, clip.bottom),
+		                       CRect (clip.left, copied.top, copied.left, copied.bottom),
+		                       CRect (copied.right, copied.top, clip.right, copied.bottom)};
+		for (const CRect& band : bands)
+			if (!band.isEmpty ())
+				compositeKeptPicture (layer.surface, p.x0, p.y0, band, 1.);
+	}
 	const auto& e = layer.endState;
 	if (e.frameColorSet)
 		state.frameColor = e.frameColor;

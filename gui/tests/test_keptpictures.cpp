@@ -375,3 +375,32 @@ TEST (OpaqueViews, AContainerIsOpaqueWithAnOpaqueBackgroundColourAndNoBitmap)
 }
 
 } // namespace
+
+namespace {
+// Where the kept picture is not opaque it is blended over what lies under it, as the drawing is: a
+// level or two apart where its own parts overlap (they were blended together first, each rounded).
+TEST (KeptLayer, ATranslucentPictureIsBlendedOverWhatLiesUnder)
+{
+	auto paintGlass = [] (CDrawContext& c) {
+		c.setFillColor (CColor (200, 30, 90, 120));
+		c.drawRect (kLayerRect, kDrawFilled);
+		c.setFrameColor (CColor (20, 220, 90, 200));
+		c.setLineWidth (3.);
+		c.drawLine (CPoint (kLayerRect.left, kLayerRect.top), CPoint (kLayerRect.right, kLayerRect.bottom));
+	};
+	for (double zoom : {1.0, 2.0})
+	{
+		cairo_surface_t* direct = backdrop (zoom);
+		cairo_surface_t* kept = backdrop (zoom);
+		drawOn (direct, zoom, kLayerRect, paintGlass);
+		CKeptLayer layer;
+		drawOn (kept, zoom, kLayerRect, [&] (CDrawContext& c) { c.drawKeptLayer (layer, kLayerRect, paintGlass); });
+		const CRect device = deviceRect (kLayerRect, zoom);
+		const Difference d = compare (direct, kept, [&] (int x, int y) { return onPartialEdge (device, x, y); });
+		EXPECT_EQ (layer.getRedrawCount (), 1u) << zoom;
+		EXPECT_LE (d.largest, 2) << zoom << ": " << d.pixels << " pixels differ";
+		cairo_surface_destroy (direct);
+		cairo_surface_destroy (kept);
+	}
+}
+} // namespace

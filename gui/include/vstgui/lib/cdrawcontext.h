@@ -129,6 +129,8 @@ private:
 	cairo_surface_t* surface {nullptr};
 	Key key;
 	EndState endState;
+	// The rows and columns of the picture that are opaque all across: copied rather than blended.
+	int opaqueLeft {0}, opaqueTop {0}, opaqueRight {0}, opaqueBottom {0};
 	bool valid {false};
 	uint64_t redraws {0};
 };
@@ -325,8 +327,11 @@ private:
 	// A bitmap drawn from its picture kept at this scale and sub-pixel placement; false when it
 	// cannot be (then cairo scales it).
 	bool drawBitmapFromKeptPicture (CBitmap* bitmap, const CRect& dest, const CPoint& offset, float alpha);
-	// The kept picture's device pixels go into place; clip: whole device pixels.
-	void compositeKeptPicture (cairo_surface_t* picture, int x, int y, const CRect& clip, double alpha);
+	static void findOpaqueBox (CKeptLayer& layer);
+	// The kept picture's device pixels go into place, blended or (copy) replacing what is there;
+	// clip: whole device pixels.
+	void compositeKeptPicture (cairo_surface_t* picture, int x, int y, const CRect& clip, double alpha,
+	                           bool copy = false);
 	void appendPath (const CGraphicsPath& path);
 	// Brings cairo's clip, matrix and antialiasing to the state's; false when the cairo context is in
 	// an error state: drawing is skipped. Primitives that change more of cairo's state than source,
